@@ -1,0 +1,9 @@
+#include "processor/TessalineProcessor.h"
+
+#include <gtest/gtest.h>
+
+TEST (ProcessorShell, ReportsItsName)
+{
+    TessalineProcessor processor;
+    EXPECT_EQ (processor.getName(), "Tessaline");
+}
