@@ -1,0 +1,54 @@
+#pragma once
+
+#include "host/vst3host/HostedPlugin.h"
+
+#include <memory>
+#include <optional>
+
+// Helpers shared by the host tests; message thread.
+
+/** The plug-in bundle this build made. */
+juce::File getBundle();
+
+/** Loads a fresh instance of the bundle; fails the current test when it cannot. */
+std::unique_ptr<HostedPlugin> loadBundle();
+
+constexpr double testSampleRate = 48000.0;
+constexpr int testBlockSize = 512;
+
+/** A deterministic 1.2 s test signal at 48 kHz with one or two channels: a low tone, a mid tone,
+    a little seeded noise, and channels that differ in phase and balance. */
+juce::AudioBuffer<float> makeTestSignal (int numChannels);
+
+/** The signal processed by the plug-in's processor in a separate process, with no host in
+    between; parameters are "id=text" pairs. Empty when the helper failed. */
+juce::AudioBuffer<float> renderInProcess (const juce::AudioBuffer<float>& input, const juce::StringArray& parameters,
+                                          bool offline = false);
+
+/** Renders through JUCE's VST3 hosting of the bundle with the given "id=text" parameters. */
+juce::AudioBuffer<float> renderHosted (const juce::AudioBuffer<float>& input, const juce::StringArray& parameters,
+                                       bool offline = false);
+
+/** Renders through the component's own VST3 processing interface. */
+juce::AudioBuffer<float> renderRaw (const juce::AudioBuffer<float>& input, const juce::StringArray& parameters,
+                                    bool offline = false);
+
+/** Largest absolute sample difference; infinity when the shapes differ. */
+float maxAbsDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b);
+
+struct ToolResult
+{
+    int exitCode = -1;
+    juce::String output;
+};
+
+/** Runs the tessaline-host tool with arguments and collects its standard output and error. */
+ToolResult runTool (const juce::StringArray& arguments);
+
+/** A folder for one test's files, removed with the object. */
+struct ScratchFolder
+{
+    ScratchFolder();
+    ~ScratchFolder();
+    juce::File folder;
+};

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "host/vst3host/ControllerProbe.h"
+#include "host/vst3host/ParameterChangeList.h"
+
+/** Drives a hosted component through its own IAudioProcessor, the way a plain VST3 host does:
+    bus arrangement, bus activation, processing set-up, activation, then process calls that carry
+    parameter changes in and out. Every output parameter change is passed on to the probe's
+    controller, so the controller shows what the plug-in published.
+
+    Use it only while JUCE's plug-in instance is not prepared: both would drive one component.
+    All calls on the message thread (which then also acts as the host's audio thread).
+*/
+class RawProcessor
+{
+public:
+    struct Setup
+    {
+        double sampleRate = 48000.0;
+        int maxBlockSize = 512;
+        bool offline = false;
+        int numInputChannels = 2;   // 1 or 2; the output is always stereo
+    };
+
+    explicit RawProcessor (ControllerProbe& probe);
+
+    /** Stops processing if it is still running. */
+    ~RawProcessor();
+
+    /** Arranges and activates the buses and starts processing. False, with error set, when the
+        component refuses a step. */
+    bool start (const Setup& setup, juce::String& error);
+
+    /** Queues a change for the start of the next block, and tells the controller, as a host's
+        automation does. */
+    void setParameter (Steinberg::Vst::ParamID id, double normalised);
+
+    /** Processes one block in place; buffer holds numInputChannels inputs and receives two
+        outputs (it needs at least two channels and at most maxBlockSize samples). */
+    bool processBlock (juce::AudioBuffer<float>& buffer);
+
+    /** Runs a whole signal through in blocks of maxBlockSize; returns the stereo output. */
+    juce::AudioBuffer<float> processAll (const juce::AudioBuffer<float>& input);
+
+    /** Stops processing and deactivates the component. */
+    void stop();
+
+private:
+    ControllerProbe& probe;
+    Steinberg::IPtr<Steinberg::Vst::IAudioProcessor> processor;
+    Setup current;
+    bool running = false;
+    ParameterChangeList inputChanges, outputChanges;
+    juce::AudioBuffer<float> outputBuffer;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RawProcessor)
+};
