@@ -37,7 +37,7 @@ public:
     void pullFrames (FrameSource& source, const ParameterSnapshot& snapshot)
     {
         const auto n = source.readFrames (frameBuffer.data(), frameBufferSize);
-        update (frameBuffer.data(), juce::jlimit (0, frameBufferSize, n), snapshot);
+        update (frameBuffer.data(), juce::jlimit (0, frameBufferSize, static_cast<int> (n)), snapshot);
     }
 
     // One tick over numFrames frames, oldest first (frames may be null when numFrames is 0).

@@ -85,7 +85,8 @@ Verdict makeVerdict (const VerdictInputs& s, const ParameterSnapshot& p)
     if (! (s.presence > waitingUpToPresence))
         return make (VerdictKind::waiting, Severity::none, t.waitingTitle, t.waitingMessage, t.waitingAdvice);
 
-    const auto dropText = formatSigned (s.monoDropDb, 1) + " dB";
+    // Only two rows quote the drop; building it lazily spares the other rows an allocation.
+    const auto dropText = [&s] { return formatSigned (s.monoDropDb, 1) + " dB"; };
     const auto monoBassOn = p.monoBassHz >= monoBassOnFromHz;
     const auto lowAudible = s.lowRelativeDb > audibleBandDb;
     const auto midAudible = s.midRelativeDb > audibleBandDb;
@@ -95,7 +96,7 @@ Verdict makeVerdict (const VerdictInputs& s, const ParameterSnapshot& p)
 
     if (s.corrFull < cancelsBelowCorr || s.monoDropDb < cancelsBelowDropDb)
         return make (VerdictKind::partsCancel, Severity::notSafe, t.cancelsTitle,
-                     "Parts cancel in mono (" + dropText + ")", t.partsCancelAdvice);
+                     "Parts cancel in mono (" + dropText() + ")", t.partsCancelAdvice);
 
     if (lowAudible && s.corrLow < wideLowsBelowCorr)
     {
@@ -114,7 +115,7 @@ Verdict makeVerdict (const VerdictInputs& s, const ParameterSnapshot& p)
 
     if (s.monoDropDb < veryWideBelowDropDb || s.corrFull < veryWideBelowCorr)
         return make (VerdictKind::veryWide, Severity::check, t.veryWideTitle,
-                     "Very wide: " + dropText + " in mono", t.veryWideAdvice);
+                     "Very wide: " + dropText() + " in mono", t.veryWideAdvice);
 
     if (midAudible && s.corrMid < midsCancelBelowCorr)
         return make (VerdictKind::midsCancel, Severity::check, t.midsCancelTitle, t.midsCancelMessage, t.midsCancelAdvice);
