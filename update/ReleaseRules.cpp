@@ -159,9 +159,9 @@ bool isAllowedDownloadUrl (const juce::String& address, juce::StringRef updateHo
     host = host.toLowerCase();
     const juce::String domain (webDomain);
 
-    return host == juce::String (updateHostName).toLowerCase()
-        || host == domain
-        || host.endsWith ("." + domain);
+    return host.isNotEmpty() && (host == juce::String (updateHostName).toLowerCase()
+                                  || host == domain
+                                  || host.endsWith ("." + domain));
 }
 
 bool isValidRelease (const Release& release, juce::StringRef updateHostName)

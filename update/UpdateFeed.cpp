@@ -118,9 +118,9 @@ bool avoidsReaderPitfalls (const juce::String& text)
     return ok && ! awaitingDigit;
 }
 
-juce::String memberText (const juce::var& entry, const char* name)
+juce::String memberText (const juce::var& entry, const juce::Identifier& name)
 {
-    return entry.getProperty (juce::Identifier (name), {}).toString().trim();
+    return entry.getProperty (name, {}).toString().trim();
 }
 } // namespace
 
@@ -154,10 +154,13 @@ Release parseFeed (const juce::String& body, const juce::String& productKey)
     const auto root = juce::JSON::parse (body);
     const auto entry = root.getProperty (juce::Identifier (productKey), {});
 
+    // Made once: every juce::Identifier made from text is looked up in JUCE's global pool.
+    static const juce::Identifier versionName ("version"), urlName ("url"), notesName ("notes");
+
     Release release;
-    release.version = memberText (entry, "version");
-    release.url = memberText (entry, "url");
-    release.notes = memberText (entry, "notes").substring (0, maxNotesLength);
+    release.version = memberText (entry, versionName);
+    release.url = memberText (entry, urlName);
+    release.notes = memberText (entry, notesName).substring (0, maxNotesLength);
     return release;
 }
 

@@ -131,6 +131,8 @@ TEST (DownloadAddresses, OnlySafeAddressesOnTheMakersHostsPass)
         { "https://larkhollow.com/a!*+,=:@[b]~_-.c", true },
 
         { "", false },
+        { "https:///x", false },
+        { "https://:443/x", false },
         { "http://updates.larkhollow.com/x", false },
         { "HTTPS://updates.larkhollow.com/x", false },
         { "https://evillarkhollow.com/x", false },

@@ -281,10 +281,11 @@ private:
 TEST (UpdateFeed, SurvivesRandomAndMutatedFeeds)
 {
     const std::vector<Text> feeds {
-        toText (feedWithEntry (validMembers)),
-        toText (feedWithExtra ("\"x\":[[[[1]]]],\"q\":'it\\'s \"[[[[\" {',\"n\":[-1,2.5e-3,null,false]")),
-        toText (feedWithEntry ("\"version\":\"1.0.2\",\"url\":\"https://www.larkhollow.com:443/a?b=1#c\","
-                               "\"notes\":\"\\u00e9\\n\\\"x\\\"\"")),
+        toText ("{\"tessaline\":{\"version\":\"1.0.2\",\"url\":\"https://updates.larkhollow.com/d\",\"notes\":\"n\"}}"),
+        toText ("{\"a\":[[[1]]],\"tessaline\":{\"version\":'1.0.2',\"url\":\"https://larkhollow.com/x?y#z\","
+                "\"q\":'it\\'s \"[[\"',\"n\":[-1,2.5e-3,null,false]}}"),
+        toText ("{\"tessaline\":{\"version\":\"1.0.2\",\"url\":\"https://www.larkhollow.com:443/a\","
+                "\"notes\":\"\\u00e9\\n\\\"x\\\"\"}}"),
     };
     const std::vector<Text> addresses {
         toText (downloadUrl),
