@@ -42,7 +42,7 @@ bool visitOutsideStrings (const juce::String& text, Visitor&& visit)
 
 bool isAsciiWhitespace (juce::juce_wchar c) noexcept
 {
-    return c == ' ' || (c >= 9 && c <= 13);
+    return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
 // JUCE 7.0.5's JSON reader mishandles two inputs that are not JSON, so they are refused here:
@@ -50,7 +50,7 @@ bool isAsciiWhitespace (juce::juce_wchar c) noexcept
 //   end of the text it reads past the string's terminating zero;
 // - an empty member name (""): the reader asserts while making an empty juce::Identifier
 //   before it rejects the name.
-// Both make the reader fail anyway (or read nonsense), so refusing them changes no usable feed.
+// Neither is JSON, so refusing them turns away no well-formed feed.
 // Runs only on text that passed withinNestingLimit.
 bool avoidsReaderPitfalls (const juce::String& text)
 {
