@@ -1,17 +1,192 @@
 #include "processor/TessalineProcessor.h"
 
+#include <cmath>
+
+namespace
+{
+const juce::Identifier stateType { "Tessaline" };
+constexpr int parameterVersion = 1;
+constexpr int verdictParameterVersion = 2;
+constexpr float verdictDefault = 0.5f;
+constexpr int placeholderTimeSliceMs = 40;
+
+float finiteOr (const std::atomic<float>* value, float fallback) noexcept
+{
+    const float v = value->load (std::memory_order_relaxed);
+    return std::isfinite (v) ? v : fallback;
+}
+
+void copyLeftToRight (juce::AudioBuffer<float>& buffer, int numSamples)
+{
+    buffer.copyFrom (1, 0, buffer, 0, 0, numSamples);
+}
+} // namespace
+
+//==============================================================================================
+juce::AudioProcessorValueTreeState::ParameterLayout TessalineProcessor::createParameterLayout()
+{
+    const ParameterSnapshot defaults;
+    juce::AudioProcessorValueTreeState::ParameterLayout layout;
+
+    layout.add (std::make_unique<juce::AudioParameterChoice> (
+        juce::ParameterID { ParamIDs::listen, parameterVersion }, "Listen",
+        juce::StringArray { "Stereo", "Mono", "Mid", "Side", "Left", "Right" }, defaults.listen));
+
+    layout.add (std::make_unique<juce::AudioParameterBool> (
+        juce::ParameterID { ParamIDs::swap, parameterVersion }, "Swap L/R", defaults.swap));
+
+    layout.add (std::make_unique<juce::AudioParameterBool> (
+        juce::ParameterID { ParamIDs::flip, parameterVersion }, "Flip Right Polarity", defaults.flip));
+
+    layout.add (std::make_unique<juce::AudioParameterFloat> (
+        juce::ParameterID { ParamIDs::monoBass, parameterVersion }, "Mono Bass",
+        juce::NormalisableRange<float> (0.0f, 400.0f, 1.0f), defaults.monoBassHz,
+        makeFloatAttributes (monoBassToText, monoBassFromText)));
+
+    layout.add (std::make_unique<juce::AudioParameterFloat> (
+        juce::ParameterID { ParamIDs::width, parameterVersion }, "Width",
+        juce::NormalisableRange<float> (0.0f, 2.0f, 0.001f), defaults.width,
+        makeFloatAttributes (widthToText, widthFromText)));
+
+    layout.add (std::make_unique<juce::AudioParameterFloat> (
+        juce::ParameterID { ParamIDs::output, parameterVersion }, "Output",
+        juce::NormalisableRange<float> (-24.0f, 12.0f, 0.1f), defaults.outputDb,
+        makeFloatAttributes (outputToText, outputFromText)));
+
+    layout.add (std::make_unique<juce::AudioParameterFloat> (
+        juce::ParameterID { ParamIDs::lowSplit, parameterVersion }, "Low Band Split",
+        juce::NormalisableRange<float> (60.0f, 300.0f, 1.0f), defaults.lowSplitHz,
+        makeFloatAttributes (frequencyToText, frequencyFromText)));
+
+    juce::NormalisableRange<float> highSplitRange (1000.0f, 8000.0f, 10.0f);
+    highSplitRange.setSkewForCentre (2500.0f);
+    layout.add (std::make_unique<juce::AudioParameterFloat> (
+        juce::ParameterID { ParamIDs::highSplit, parameterVersion }, "High Band Split",
+        highSplitRange, defaults.highSplitHz,
+        makeFloatAttributes (frequencyToText, frequencyFromText)));
+
+    return layout;
+}
+
+//==============================================================================================
 TessalineProcessor::TessalineProcessor()
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
-                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      parameters (*this, nullptr, stateType, createParameterLayout())
+{
+    listenParam = parameters.getRawParameterValue (ParamIDs::listen);
+    swapParam = parameters.getRawParameterValue (ParamIDs::swap);
+    flipParam = parameters.getRawParameterValue (ParamIDs::flip);
+    monoBassParam = parameters.getRawParameterValue (ParamIDs::monoBass);
+    widthParam = parameters.getRawParameterValue (ParamIDs::width);
+    outputParam = parameters.getRawParameterValue (ParamIDs::output);
+    lowSplitParam = parameters.getRawParameterValue (ParamIDs::lowSplit);
+    highSplitParam = parameters.getRawParameterValue (ParamIDs::highSplit);
+
+    setLatencySamples (0);
+
+    auto verdict = std::make_unique<juce::AudioParameterFloat> (
+        juce::ParameterID { ParamIDs::verdict, verdictParameterVersion }, "Mono",
+        juce::NormalisableRange<float> (0.0f, 1.0f), verdictDefault,
+        makeFloatAttributes (verdictToText, verdictFromText)
+            .withCategory (juce::AudioProcessorParameter::outputMeter)
+            .withAutomatable (false));
+    verdictParameter = verdict.get();
+    addParameter (verdict.release());
+
+    // The meter state's first update and the shared meter thread come here, before the timer.
+
+    startTimer (tickIntervalMs);
+}
+
+TessalineProcessor::~TessalineProcessor()
+{
+    // Timer callbacks run on the message thread. When a host drops its last reference on another
+    // thread, the message thread is locked first: while it is held no callback can be running,
+    // and none can start before the members are gone.
+    if (auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+        messageManager != nullptr
+        && ! messageManager->currentThreadHasLockedMessageManager()
+        && ! messageManager->hasStopMessageBeenSent())
+    {
+        teardownLock.emplace();
+    }
+
+    stopTimer();
+}
+
+//==============================================================================================
+const juce::String TessalineProcessor::getName() const
+{
+    return "Tessaline";
+}
+
+void TessalineProcessor::prepareToPlay (double sampleRate, int)
+{
+    engine.setParameters (getParameterSnapshot());
+    engine.prepare (sampleRate);
+}
+
+void TessalineProcessor::releaseResources()
 {
 }
 
-bool TessalineProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+void TessalineProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
-    const auto in = layouts.getMainInputChannelSet();
-    return layouts.getMainOutputChannelSet() == juce::AudioChannelSet::stereo()
-           && (in == juce::AudioChannelSet::stereo() || in == juce::AudioChannelSet::mono());
+    const juce::ScopedNoDenormals noDenormals;
+
+    const int numSamples = buffer.getNumSamples();
+    const int numChannels = buffer.getNumChannels();
+
+    if (numSamples <= 0 || numChannels < 2)
+        return;
+
+    if (getTotalNumInputChannels() == 1)
+        copyLeftToRight (buffer, numSamples);
+
+    for (int channel = 2; channel < numChannels; ++channel)
+        buffer.clear (channel, 0, numSamples);
+
+    auto snapshot = getParameterSnapshot();
+
+    // An offline render always carries the fixed stereo mix, whatever the user listens to.
+    if (isNonRealtime())
+    {
+        snapshot.listen = static_cast<int> (ListenMode::stereo);
+        snapshot.swap = false;
+        snapshot.flip = false;
+        snapshot.offline = true;
+    }
+
+    engine.setParameters (snapshot);
+    engine.process (buffer.getWritePointer (0), buffer.getWritePointer (1), numSamples);
+}
+
+void TessalineProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    const int numSamples = buffer.getNumSamples();
+
+    if (numSamples > 0 && buffer.getNumChannels() >= 2 && getTotalNumInputChannels() == 1)
+        copyLeftToRight (buffer, numSamples);
+}
+
+double TessalineProcessor::getTailLengthSeconds() const   { return 0.0; }
+bool TessalineProcessor::acceptsMidi() const              { return false; }
+bool TessalineProcessor::producesMidi() const             { return false; }
+bool TessalineProcessor::supportsMPE() const              { return false; }
+bool TessalineProcessor::isMidiEffect() const             { return false; }
+
+void TessalineProcessor::reset()
+{
+    engine.setParameters (getParameterSnapshot());
+    engine.reset();
+}
+
+juce::AudioProcessorParameter* TessalineProcessor::getBypassParameter() const
+{
+    // None of our own: JUCE's VST3 client then adds its "Bypass" and calls processBlockBypassed.
+    return nullptr;
 }
 
 juce::AudioProcessorEditor* TessalineProcessor::createEditor()
@@ -19,6 +194,74 @@ juce::AudioProcessorEditor* TessalineProcessor::createEditor()
     return new juce::GenericAudioProcessorEditor (*this);
 }
 
+bool TessalineProcessor::hasEditor() const                { return true; }
+
+int TessalineProcessor::getNumPrograms()                  { return 1; }
+int TessalineProcessor::getCurrentProgram()               { return 0; }
+void TessalineProcessor::setCurrentProgram (int)          {}
+const juce::String TessalineProcessor::getProgramName (int) { return "Default"; }
+void TessalineProcessor::changeProgramName (int, const juce::String&) {}
+
+void TessalineProcessor::getStateInformation (juce::MemoryBlock&)
+{
+}
+
+void TessalineProcessor::setStateInformation (const void*, int)
+{
+}
+
+bool TessalineProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto input = layouts.getMainInputChannelSet();
+    return layouts.getMainOutputChannelSet() == juce::AudioChannelSet::stereo()
+           && (input == juce::AudioChannelSet::stereo() || input == juce::AudioChannelSet::mono());
+}
+
+//==============================================================================================
+void TessalineProcessor::timerCallback()
+{
+    [[maybe_unused]] const auto snapshot = getParameterSnapshot();
+
+    // Reading the analysis frames, the meter state's update and the verdict's publication follow
+    // here, in that order.
+
+    if (meterListener != nullptr)
+        meterListener->meterValuesChanged();
+}
+
+int TessalineProcessor::useTimeSlice()
+{
+    return placeholderTimeSliceMs;
+}
+
+//==============================================================================================
+ParameterSnapshot TessalineProcessor::getParameterSnapshot() const noexcept
+{
+    const ParameterSnapshot defaults;
+    ParameterSnapshot snapshot;
+
+    const float listen = finiteOr (listenParam, static_cast<float> (defaults.listen));
+    snapshot.listen = juce::roundToInt (juce::jlimit (static_cast<float> (ListenMode::stereo),
+                                                      static_cast<float> (ListenMode::right),
+                                                      listen));
+    snapshot.swap = finiteOr (swapParam, 0.0f) > 0.5f;
+    snapshot.flip = finiteOr (flipParam, 0.0f) > 0.5f;
+    snapshot.monoBassHz = finiteOr (monoBassParam, defaults.monoBassHz);
+    snapshot.width = finiteOr (widthParam, defaults.width);
+    snapshot.outputDb = finiteOr (outputParam, defaults.outputDb);
+    snapshot.lowSplitHz = finiteOr (lowSplitParam, defaults.lowSplitHz);
+    snapshot.highSplitHz = finiteOr (highSplitParam, defaults.highSplitHz);
+    snapshot.offline = false;
+    return snapshot;
+}
+
+void TessalineProcessor::setBadgeMode (bool badge)
+{
+    if (badgeMode.exchange (badge) != badge)
+        updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withNonParameterStateChanged (true));
+}
+
+//==============================================================================================
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
     return new TessalineProcessor();

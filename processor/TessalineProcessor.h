@@ -1,31 +1,117 @@
 #pragma once
 
+#include "processor/DspEngine.h"
+#include "processor/ParameterSnapshot.h"
+#include "processor/ParameterTexts.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
-// Placeholder shell: replaced by the full processor.
-class TessalineProcessor final : public juce::AudioProcessor
+#include <atomic>
+#include <optional>
+
+// The plug-in's audio processor: declares the buses, owns the parameters and the engine, runs the
+// block processing on the host's audio thread and a 16 ms tick on the message thread.
+class TessalineProcessor final : public juce::AudioProcessor,
+                                 public juce::Timer,
+                                 public juce::TimeSliceClient
 {
 public:
-    TessalineProcessor();
+    // Told after every tick that the meter values changed. Message thread.
+    class MeterListener
+    {
+    public:
+        virtual ~MeterListener() = default;
+        virtual void meterValuesChanged() = 0;
+    };
 
-    const juce::String getName() const override { return "Tessaline"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
+    static constexpr int tickIntervalMs = 16;
+
+    // Message thread (JUCE's plug-in client creates the processor there).
+    TessalineProcessor();
+    ~TessalineProcessor() override;
+
+    // The layout of the eight host parameters, in host order. Any thread.
+    static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+
+    //==========================================================================================
+    const juce::String getName() const override;
+
+    // Host's preparing thread while no block runs; sample rate in Hz, the block size is not used.
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+
+    // Host audio thread. The input is processed in place on channels 0 and 1; a mono input is
+    // processed as two identical channels; channels from 2 up are cleared.
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    // Host audio thread, while the host's Bypass is on: only copies a mono input to the right.
+    void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    bool supportsMPE() const override;
+    bool isMidiEffect() const override;
+    void reset() override;
+    juce::AudioProcessorParameter* getBypassParameter() const override;
+
     juce::AudioProcessorEditor* createEditor() override;
-    bool hasEditor() const override { return true; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return "Default"; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
+    bool hasEditor() const override;
+
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    //==========================================================================================
+    // The 16 ms tick. Message thread.
+    void timerCallback() override;
+
+    // Called by the shared meter thread; returns the milliseconds until the next call.
+    int useTimeSlice() override;
+
+    //==========================================================================================
+    // The current parameter values: eight atomic loads, so any thread may call it. A value that
+    // is not finite (a misbehaving host, a damaged state) reads as that parameter's default.
+    ParameterSnapshot getParameterSnapshot() const noexcept;
+
+    // Records whether the editor shows the compact badge and, on a change only, tells the host
+    // that the plug-in's state changed. Message thread.
+    void setBadgeMode (bool badge);
+
+    //==========================================================================================
+    // Members the editor uses on the message thread.
 
 private:
+    // Holds the message thread still while a processor is destroyed on another thread, so that no
+    // timer callback (the tick or the parameter state's own) can run into a half-destroyed object.
+    // Declared first so that it is released after every other member is gone.
+    std::optional<juce::MessageManagerLock> teardownLock;
+
+public:
+    juce::AudioProcessorValueTreeState parameters;
+    DspEngine engine;
+    // The message-thread meter state goes here.
+    juce::AudioParameterFloat* verdictParameter = nullptr;   // owned by the AudioProcessor base
+    std::atomic<float> pendingVerdictValue { 0.5f };          // the lamp's host value to publish
+    std::atomic<bool> badgeMode { false };
+    MeterListener* meterListener = nullptr;                    // not owned; message thread only
+    // The shared meter thread holder goes here.
+
+private:
+    std::atomic<float>* listenParam = nullptr;
+    std::atomic<float>* swapParam = nullptr;
+    std::atomic<float>* flipParam = nullptr;
+    std::atomic<float>* monoBassParam = nullptr;
+    std::atomic<float>* widthParam = nullptr;
+    std::atomic<float>* outputParam = nullptr;
+    std::atomic<float>* lowSplitParam = nullptr;
+    std::atomic<float>* highSplitParam = nullptr;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TessalineProcessor)
 };
