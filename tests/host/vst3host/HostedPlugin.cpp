@@ -129,9 +129,12 @@ bool HostedPlugin::setParameterFromText (const juce::String& idOrName, const juc
     if (parameter == nullptr)
         return false;
 
-    // The host passes the value on to the plug-in's controller at once (message thread) and to
-    // the processor with the next block.
-    parameter->setValueNotifyingHost (parameter->getValueForText (text));
+    // JUCE's host passes the value on to its own controller at once (message thread) and to the
+    // processor with the next block. A host tells every controller it keeps of its own edits:
+    // the plug-in does not echo them to a second controller.
+    const auto value = parameter->getValueForText (text);
+    parameter->setValueNotifyingHost (value);
+    probe->setNormalisedValue (getVstId (*parameter), value);
     return true;
 }
 
