@@ -2,7 +2,6 @@
 
 #include "TessalineFontData.h"
 
-#include <cstring>
 
 namespace
 {
@@ -33,22 +32,59 @@ struct EmbeddedFontsHolder
     }
 };
 
-// JUCE 7.0.5's FreeType path dereferences a null face when handed bytes that are not a font,
-// so the bytes are checked for an sfnt signature before they reach it.
-bool hasFontSignature (const void* data, size_t numBytes)
+// JUCE 7.0.5's FreeType path dereferences a null face when FreeType rejects the bytes, so only
+// bytes that are plainly a font reach it: an sfnt header, a table directory that lies inside the
+// data, and the tables every outline font needs, with a valid 'head' table.
+juce::uint32 readBigEndian32 (const juce::uint8* p) noexcept
 {
-    constexpr size_t minimumHeaderBytes = 12;
+    return ((juce::uint32) p[0] << 24) | ((juce::uint32) p[1] << 16) | ((juce::uint32) p[2] << 8) | (juce::uint32) p[3];
+}
 
-    if (data == nullptr || numBytes < minimumHeaderBytes)
+juce::uint16 readBigEndian16 (const juce::uint8* p) noexcept
+{
+    return (juce::uint16) (((unsigned) p[0] << 8) | (unsigned) p[1]);
+}
+
+bool looksLikeFontData (const void* data, size_t numBytes)
+{
+    constexpr size_t headerBytes = 12, recordBytes = 16, headMagicOffset = 12, minimumHeadBytes = 54;
+    constexpr juce::uint32 headMagic = 0x5F0F3CF5;
+
+    if (data == nullptr || numBytes < headerBytes)
         return false;
 
-    const auto* bytes = static_cast<const char*> (data);
-    static const char trueTypeTag[] = { 0, 1, 0, 0 };
+    const auto* bytes = static_cast<const juce::uint8*> (data);
+    const auto version = readBigEndian32 (bytes);
 
-    return std::memcmp (bytes, "OTTO", 4) == 0
-        || std::memcmp (bytes, trueTypeTag, 4) == 0
-        || std::memcmp (bytes, "true", 4) == 0
-        || std::memcmp (bytes, "ttcf", 4) == 0;
+    if (version != 0x00010000 && version != 0x4F54544F /* OTTO */ && version != 0x74727565 /* true */)
+        return false;
+
+    const auto numTables = (size_t) readBigEndian16 (bytes + 4);
+
+    if (numTables == 0 || headerBytes + numTables * recordBytes > numBytes)
+        return false;
+
+    bool hasHead = false, hasCmap = false, hasOutlines = false;
+
+    for (size_t i = 0; i < numTables; ++i)
+    {
+        const auto* record = bytes + headerBytes + i * recordBytes;
+        const auto tag = juce::String::fromUTF8 (reinterpret_cast<const char*> (record), 4);
+        const auto offset = (size_t) readBigEndian32 (record + 8);
+        const auto length = (size_t) readBigEndian32 (record + 12);
+
+        if (offset > numBytes || length > numBytes - offset)
+            return false;
+
+        if (tag == "head")
+            hasHead = length >= minimumHeadBytes && readBigEndian32 (bytes + offset + headMagicOffset) == headMagic;
+        else if (tag == "cmap")
+            hasCmap = true;
+        else if (tag == "CFF " || tag == "CFF2" || tag == "glyf")
+            hasOutlines = true;
+    }
+
+    return hasHead && hasCmap && hasOutlines;
 }
 } // namespace
 
@@ -85,7 +121,7 @@ juce::Typeface::Ptr EmbeddedFonts::typeface (FontWeight weight) const noexcept
 
 juce::Typeface::Ptr EmbeddedFonts::loadTypeface (const void* data, size_t numBytes)
 {
-    if (! hasFontSignature (data, numBytes))
+    if (! looksLikeFontData (data, numBytes))
         return nullptr;
 
     auto face = juce::Typeface::createSystemTypefaceFor (data, numBytes);
