@@ -164,9 +164,10 @@ void LarkLookAndFeel::drawPopupMenuBackground (juce::Graphics& g, int width, int
 void LarkLookAndFeel::drawPopupMenuSectionHeader (juce::Graphics& g, const juce::Rectangle<int>& area,
                                                   const juce::String& sectionName)
 {
-    // JUCE emboldens the menu font here, which would drop the embedded typeface.
+    // JUCE emboldens the menu font here, which would drop the embedded typeface. The header takes
+    // the menu's text colour: JUCE's header colour stays light and vanishes on the light menu.
     g.setFont (boldFont (getPopupMenuFont().getHeight()));
-    g.setColour (findColour (juce::PopupMenu::headerTextColourId));
+    g.setColour (findColour (juce::PopupMenu::textColourId));
     g.drawFittedText (sectionName, area.getX() + 12, area.getY(), area.getWidth() - 16,
                       (int) ((float) area.getHeight() * 0.8f), juce::Justification::bottomLeft, 1);
 }
