@@ -1,4 +1,5 @@
 #include "editor/look/Textures.h"
+#include "tests/support/ReferenceTextures.h"
 
 #include <benchmark/benchmark.h>
 
@@ -32,6 +33,16 @@ void veinTexture (benchmark::State& state)
         benchmark::DoNotOptimize (renderNoiseTexture (size));
 }
 
+// The same texture computed plainly from its formulas, pixel by pixel on one thread: the
+// baseline for the generator above.
+void veinTexturePlain (benchmark::State& state)
+{
+    const auto size = noiseTextureSize ((int) state.range (0));
+
+    for (auto _ : state)
+        benchmark::DoNotOptimize (renderNoiseTextureReference (size));
+}
+
 // A 76 px knob has a face of about 46 px; 64 px per bucket covers the editor's largest knob.
 void knobFace (benchmark::State& state)
 {
@@ -44,5 +55,6 @@ void knobFace (benchmark::State& state)
 
 BENCHMARK (grainTexture)->DenseRange (1, 4)->Unit (benchmark::kMillisecond);
 BENCHMARK (brushedTexture)->DenseRange (1, 4)->Unit (benchmark::kMillisecond);
-BENCHMARK (veinTexture)->DenseRange (1, 4)->Unit (benchmark::kMillisecond);
+BENCHMARK (veinTexture)->DenseRange (1, 4)->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK (veinTexturePlain)->Arg (1)->Arg (4)->Unit (benchmark::kMillisecond)->UseRealTime();
 BENCHMARK (knobFace)->Arg (64)->Arg (128)->Arg (192)->Arg (256)->Arg (1024)->Unit (benchmark::kMillisecond);

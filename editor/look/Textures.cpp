@@ -7,6 +7,8 @@
 #include <array>
 #include <cmath>
 #include <map>
+#include <system_error>
+#include <thread>
 
 namespace
 {
@@ -125,13 +127,130 @@ float clampOpacity (float alpha) noexcept
     return juce::jlimit (0.0f, 1.0f, alpha);
 }
 
-// The wrapped distance along one axis of the unit square. Both operands lie within [-0.03, 1.03],
-// so their difference is below 2 and one subtraction replaces fmod (a - floor (a) is exact).
+// The wrapped distance along one axis of the unit square: min (f, 1 - f) with f = fmod (|a - b|, 1).
+// The warped coordinates lie within [-0.03, 1.03] and the points within [0, 1), so d = |a - b|
+// stays below 1.5, and then min (d, |1 - d|) is the same number: below 1 it is min (d, 1 - d)
+// (1 - d is exact from 0.5 up, and below 0.5 d itself is the smaller), from 1 up it is the exact
+// d - 1. Without branches, the loop over a block of columns vectorises.
 inline float wrappedAxisDistance (float a, float b) noexcept
 {
-    auto d = std::abs (a - b);
-    d = d >= 1.0f ? d - 1.0f : d;
-    return std::min (d, 1.0f - d);
+    const auto d = std::abs (a - b);
+    return std::min (d, std::abs (1.0f - d));
+}
+
+// Runs fn (firstRow, endRow) over all rows, shared out between a few threads: the largest
+// textures are rendered inside a paint call and would otherwise stall it for a noticeable time.
+// The work per row is pure, so the pixels do not depend on how the rows are shared. Falls back to
+// the calling thread when no thread can be started.
+template <typename Fn>
+void forRowsInParallel (int rows, Fn&& fn)
+{
+    constexpr int maxThreads = 4;
+    constexpr int minimumRowsPerThread = 128;
+    const auto workers = juce::jlimit (1, juce::jmin (maxThreads, juce::jmax (1, rows / minimumRowsPerThread)),
+                                       (int) std::thread::hardware_concurrency());
+    const auto chunk = (rows + workers - 1) / workers;
+    std::vector<std::thread> threads;
+
+    for (int first = chunk; first < rows; first += chunk)
+    {
+        const auto end = juce::jmin (rows, first + chunk);
+
+        try
+        {
+            threads.emplace_back ([&fn, first, end] { fn (first, end); });
+        }
+        catch (const std::system_error&)
+        {
+            fn (first, end);
+        }
+    }
+
+    fn (0, juce::jmin (rows, chunk));
+
+    for (auto& t : threads)
+        t.join();
+}
+
+// Columns handled together: their nearest and second-nearest squared distances stay in
+// registers while all points of a layer pass, instead of going through memory once per point.
+constexpr int noiseColumnBlock = 16;
+
+// Slack on the distance bounds below, far above float rounding of distances of at most ~0.7.
+constexpr float noiseBoundSlack = 1.0e-4f;
+
+// For each column of a block, the nearest and second-nearest squared distances to the points.
+// The same as, point by point: if d < d1 then (d2 = d1, d1 = d) else d2 = min (d2, d).
+//
+// Most points are too far away to be among any column's nearest two, and are skipped: the
+// wrapped distance moves by at most as much as the coordinates do, so every point has a lower
+// and an upper bound on its distance to all columns of the block. Every column has the two points
+// of smallest upper bound within the second smallest upper bound; a point whose lower bound lies
+// beyond that cannot change any column's nearest two. Which points are skipped changes nothing
+// else: the nearest two of a set do not depend on the order they are met in.
+void nearestTwoInBlock (const float* u, const float* w, const std::vector<float>& xs, const std::vector<float>& ys,
+                        float startSquared, std::vector<int>& candidates, float* nearestOut, float* secondOut) noexcept
+{
+    float uu[noiseColumnBlock], ww[noiseColumnBlock], d1[noiseColumnBlock], d2[noiseColumnBlock];
+    auto uMin = u[0], uMax = u[0], wMin = w[0], wMax = w[0];
+
+    for (int k = 0; k < noiseColumnBlock; ++k)
+    {
+        uu[k] = u[k];
+        ww[k] = w[k];
+        d1[k] = startSquared;
+        d2[k] = startSquared;
+        uMin = std::min (uMin, u[k]);
+        uMax = std::max (uMax, u[k]);
+        wMin = std::min (wMin, w[k]);
+        wMax = std::max (wMax, w[k]);
+    }
+
+    const auto uMid = 0.5f * (uMin + uMax), uHalf = 0.5f * (uMax - uMin) + noiseBoundSlack;
+    const auto wMid = 0.5f * (wMin + wMax), wHalf = 0.5f * (wMax - wMin) + noiseBoundSlack;
+    const auto count = xs.size();
+    float lower[64], upper[64];
+    jassert (count <= 64);
+
+    auto smallestUpper = startSquared, secondUpper = startSquared;
+
+    for (size_t p = 0; p < count; ++p)
+    {
+        const auto ax = wrappedAxisDistance (uMid, xs[p]);
+        const auto ay = wrappedAxisDistance (wMid, ys[p]);
+        const auto lx = std::max (0.0f, ax - uHalf), ly = std::max (0.0f, ay - wHalf);
+        const auto hx = ax + uHalf, hy = ay + wHalf;
+        lower[p] = lx * lx + ly * ly;
+        upper[p] = hx * hx + hy * hy;
+        secondUpper = std::min (secondUpper, std::max (smallestUpper, upper[p]));
+        smallestUpper = std::min (smallestUpper, upper[p]);
+    }
+
+    candidates.clear();
+
+    for (size_t p = 0; p < count; ++p)
+        if (lower[p] <= secondUpper)
+            candidates.push_back ((int) p);
+
+    for (auto p : candidates)
+    {
+        const auto px = xs[(size_t) p], py = ys[(size_t) p];
+
+        for (int k = 0; k < noiseColumnBlock; ++k)
+        {
+            const auto dx = wrappedAxisDistance (uu[k], px);
+            const auto dy = wrappedAxisDistance (ww[k], py);
+            const auto d = dx * dx + dy * dy;
+            d2[k] = std::min (d2[k], std::max (d1[k], d));
+            d1[k] = std::min (d1[k], d);
+        }
+    }
+
+    for (int k = 0; k < noiseColumnBlock; ++k)
+    {
+        nearestOut[k] = d1[k];
+        secondOut[k] = d2[k];
+    }
 }
 } // namespace
 
@@ -513,71 +632,72 @@ juce::Image renderNoiseTexture (int size)
     }
 
     // Per row: the warped coordinates are computed once and shared by both layers; the nearest
-    // two distances are kept squared for a whole row, point by point, so the inner loop runs over
-    // contiguous columns without square roots. sqrt is monotonic, so the two smallest distances
-    // are the roots of the two smallest squares.
-    std::vector<float> u ((size_t) n), w ((size_t) n), nearest ((size_t) n), second ((size_t) n);
+    // two distances are found as squares, in blocks of columns, without square roots. sqrt is
+    // monotonic, so the two smallest distances are the roots of the two smallest squares.
+    // Rows are independent, so they are shared out between threads.
+    const auto paddedColumns = (size_t) ((n + noiseColumnBlock - 1) / noiseColumnBlock * noiseColumnBlock);
     const auto startSquared = noiseStartDistance * noiseStartDistance;
 
-    for (int r = 0; r < n; ++r)
+    forRowsInParallel (n, [&] (int firstRow, int endRow)
     {
-        const auto v = ((float) r + 0.5f) / nF;
-        const auto rowShift = 0.018f * std::sin (twoPi * (2.0f * v + 0.3f)) + 0.008f * std::sin (twoPi * 5.0f * v);
+        // The columns past n are padding that is computed and never used.
+        std::vector<float> u (paddedColumns, 0.5f), w (paddedColumns, 0.5f), nearest (paddedColumns), second (paddedColumns);
+        std::vector<int> candidates;
+        candidates.reserve (64);
 
-        for (int c = 0; c < n; ++c)
+        for (int r = firstRow; r < endRow; ++r)
         {
-            const auto uc = ((float) c + 0.5f) / nF + rowShift;
-            u[(size_t) c] = uc;
-            w[(size_t) c] = v + 0.018f * std::sin (twoPi * (3.0f * uc + 0.7f)) + 0.008f * std::sin (twoPi * 4.0f * uc);
-        }
-
-        auto* row = accumulator.data() + (size_t) r * (size_t) n;
-
-        for (const auto& layer : layers)
-        {
-            std::fill (nearest.begin(), nearest.end(), startSquared);
-            std::fill (second.begin(), second.end(), startSquared);
-
-            for (size_t p = 0; p < layer.x.size(); ++p)
-            {
-                const auto px = layer.x[p];
-                const auto py = layer.y[p];
-                auto* d1 = nearest.data();
-                auto* d2 = second.data();
-                const auto* uu = u.data();
-                const auto* ww = w.data();
-
-                for (int c = 0; c < n; ++c)
-                {
-                    const auto dx = wrappedAxisDistance (uu[c], px);
-                    const auto dy = wrappedAxisDistance (ww[c], py);
-                    const auto d = dx * dx + dy * dy;
-                    // Same as: if d < d1 then (d2 = d1, d1 = d) else d2 = min (d2, d).
-                    d2[c] = std::min (d2[c], std::max (d1[c], d));
-                    d1[c] = std::min (d1[c], d);
-                }
-            }
+            const auto v = ((float) r + 0.5f) / nF;
+            // Added one after the other, as in the formula: their sum first would round differently.
+            const auto rowWave = 0.018f * std::sin (twoPi * (2.0f * v + 0.3f));
+            const auto rowRipple = 0.008f * std::sin (twoPi * 5.0f * v);
 
             for (int c = 0; c < n; ++c)
             {
-                const auto gap = std::sqrt (second[(size_t) c]) - std::sqrt (nearest[(size_t) c]);
-                const auto e = juce::jlimit (0.0f, 1.0f, 1.0f - gap / layer.lineWidth);
-                row[c] += layer.weight * e * e * e;
+                const auto uc = ((float) c + 0.5f) / nF + rowWave + rowRipple;
+                u[(size_t) c] = uc;
+                w[(size_t) c] = v + 0.018f * std::sin (twoPi * (3.0f * uc + 0.7f)) + 0.008f * std::sin (twoPi * 4.0f * uc);
+            }
+
+            auto* row = accumulator.data() + (size_t) r * (size_t) n;
+
+            for (const auto& layer : layers)
+            {
+                for (size_t c = 0; c < paddedColumns; c += noiseColumnBlock)
+                    nearestTwoInBlock (u.data() + c, w.data() + c, layer.x, layer.y, startSquared, candidates,
+                                       nearest.data() + c, second.data() + c);
+
+                for (int c = 0; c < n; ++c)
+                {
+                    const auto gap = std::sqrt (second[(size_t) c]) - std::sqrt (nearest[(size_t) c]);
+                    const auto e = std::max (0.0f, std::min (1.0f, 1.0f - gap / layer.lineWidth));
+                    row[c] += layer.weight * e * e * e;
+                }
             }
         }
-    }
+    });
 
     const auto peak = std::max (noiseSmallestPeak, *std::max_element (accumulator.begin(), accumulator.end()));
     auto image = makeClearImage (n, n);
-    juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);
+    const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);
 
-    for (int r = 0; r < n; ++r)
+    // The stored (premultiplied) pixel of white at each alpha, as setPixelColour would write it.
+    std::array<juce::PixelARGB, 256> whiteAt;
+
+    for (size_t a = 0; a < whiteAt.size(); ++a)
+        whiteAt[a] = juce::Colours::white.withAlpha ((juce::uint8) a).getPixelARGB();
+
+    forRowsInParallel (n, [&] (int firstRow, int endRow)
     {
-        const auto* row = accumulator.data() + (size_t) r * (size_t) n;
+        for (int r = firstRow; r < endRow; ++r)
+        {
+            const auto* row = accumulator.data() + (size_t) r * (size_t) n;
 
-        for (int c = 0; c < n; ++c)
-            pixels.setPixelColour (c, r, juce::Colours::white.withAlpha (alphaByteFor (std::pow (row[c] / peak, noiseGamma))));
-    }
+            for (int c = 0; c < n; ++c)
+                reinterpret_cast<juce::PixelARGB*> (pixels.getPixelPointer (c, r))
+                    ->set (whiteAt[alphaByteFor (std::pow (row[c] / peak, noiseGamma))]);
+        }
+    });
 
     return image;
 }

@@ -2,6 +2,7 @@
 #include "editor/look/TextureRandom.h"
 #include "editor/look/Textures.h"
 #include "editor/look/Theme.h"
+#include "support/ReferenceTextures.h"
 
 #include <gtest/gtest.h>
 
@@ -256,6 +257,28 @@ TEST (Textures, NoisePixels)
 
     for (const auto& c : cases)
         EXPECT_NEAR (image.getPixelAt (c.x, c.y).getAlpha(), c.alpha, 1) << c.x << "," << c.y;
+}
+
+TEST (Textures, VeinGeneratorMatchesThePlainFormulasExactly)
+{
+    // The generator finds the nearest distances in blocks of columns, as squares, on several
+    // threads; none of that may change a single pixel. 130 is not a whole number of blocks; 512
+    // is the texture of scale 1, shared out between threads.
+    for (auto size : { 130, 512 })
+    {
+        const auto fast = renderNoiseTexture (size);
+        const auto plain = renderNoiseTextureReference (size);
+        int differing = 0;
+
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x)
+                if (fast.getPixelAt (x, y) != plain.getPixelAt (x, y) && differing++ < 3)
+                    ADD_FAILURE() << "size " << size << " pixel " << x << "," << y << ": "
+                                  << (int) fast.getPixelAt (x, y).getAlpha() << " instead of "
+                                  << (int) plain.getPixelAt (x, y).getAlpha();
+
+        EXPECT_EQ (differing, 0) << size;
+    }
 }
 
 TEST (Textures, KnobFacePixels)
