@@ -176,6 +176,11 @@ void forRowsInParallel (int rows, Fn&& fn)
 // registers while all points of a layer pass, instead of going through memory once per point.
 constexpr int noiseColumnBlock = 16;
 
+// Room for the points of one layer in the bound arrays below.
+constexpr int maxNoiseLayerPoints = 64;
+static_assert (noiseLayers[0].count <= maxNoiseLayerPoints && noiseLayers[1].count <= maxNoiseLayerPoints,
+               "a vein layer has more points than the bound arrays hold");
+
 // Slack on the distance bounds below, far above float rounding of distances of at most ~0.7.
 constexpr float noiseBoundSlack = 1.0e-4f;
 
@@ -208,9 +213,8 @@ void nearestTwoInBlock (const float* u, const float* w, const std::vector<float>
 
     const auto uMid = 0.5f * (uMin + uMax), uHalf = 0.5f * (uMax - uMin) + noiseBoundSlack;
     const auto wMid = 0.5f * (wMin + wMax), wHalf = 0.5f * (wMax - wMin) + noiseBoundSlack;
-    const auto count = xs.size();
-    float lower[64], upper[64];
-    jassert (count <= 64);
+    const auto count = std::min (xs.size(), (size_t) maxNoiseLayerPoints);
+    float lower[maxNoiseLayerPoints], upper[maxNoiseLayerPoints];
 
     auto smallestUpper = startSquared, secondUpper = startSquared;
 
