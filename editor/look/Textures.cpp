@@ -1,0 +1,765 @@
+#include "editor/look/Textures.h"
+
+#include "editor/look/Theme.h"
+#include "editor/look/TextureRandom.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <map>
+#include <system_error>
+#include <thread>
+
+namespace
+{
+constexpr int minBucket = 1;
+constexpr int maxBucket = 4;
+constexpr float bucketTolerance = 0.05f;
+
+constexpr float twoPi = 6.2831855f;
+
+constexpr float grainTileUnits = 96.0f;
+constexpr int grainMinimumSize = 256;
+constexpr int grainSizePerBucket = 96;
+constexpr std::uint64_t grainSeed = 39447;
+constexpr int grainSparkleCount = 29;
+constexpr juce::uint8 sparkleHaloAlpha = 140;
+constexpr float sparkleHaloOpacity = 0.55f;
+constexpr float sparkleHaloDiameter = 3.0f;
+constexpr float sparkleCoreDiameter = 1.2f;
+constexpr float grainSlopeGain = 2.5f;
+constexpr float grainLightX = 0.55f, grainLightY = 0.65f, grainLightZ = 0.52f;
+constexpr float grainHighlightGain = 2.2f;
+constexpr float grainLightShadowGain = 0.7f;
+constexpr float grainDarkShadowGain = 1.6f;
+constexpr juce::uint32 grainLightShadowColour = 0xff3d6a9e;
+
+constexpr float brushedTileWidth = 160.0f;
+constexpr float brushedTileHeight = 40.0f;
+constexpr std::uint64_t brushedSeed = 27421;
+
+constexpr float noiseTileUnits = 420.0f;
+constexpr int noiseBucketOneSize = 512;
+constexpr int noiseSizePerBucket = 420;
+constexpr float noiseStartDistance = 9.0f;
+constexpr float noiseGamma = 1.2f;
+constexpr float noiseSmallestPeak = 0.000001f;
+constexpr std::array<NoiseLayer, 2> noiseLayers { { { 11, 1.0f, 0.055f, 22291 },
+                                                    { 29, 0.5f, 0.04f, 11165 } } };
+
+constexpr int knobFaceMinimumSize = 8;
+constexpr int knobFaceMaximumSize = 1024;
+constexpr float knobLightAngle = -2.3561945f;  // -3 pi / 4: light from the upper left
+constexpr float knobRingsPerPixel = 1.3f;
+constexpr float knobRimStart = 0.86f;
+constexpr float knobRimWidth = 0.14f;
+constexpr float knobMaximumTint = 0.9f;
+
+// The caches are function-local statics destroyed at unload. JUCE's leak counters for images
+// are function-local statics too; making an image before a cache exists makes those counters
+// outlive the cache, so unloading reports no false leaks.
+void constructImageLeakCountersFirst()
+{
+    static const juce::Image firstImage (juce::Image::ARGB, 1, 1, true);
+    juce::ignoreUnused (firstImage);
+}
+
+using ImageCache = std::map<int, juce::Image>;
+
+struct CacheSet
+{
+    ImageCache grainDark, grainLight, brushed, noise;
+    std::map<juce::int64, juce::Image> knobFaces;
+};
+
+CacheSet& caches()
+{
+    constructImageLeakCountersFirst();
+    static CacheSet set;
+    return set;
+}
+
+int clampBucket (int bucket) noexcept
+{
+    return juce::jlimit (minBucket, maxBucket, bucket);
+}
+
+template <typename Key, typename Render>
+const juce::Image& lookUp (std::map<Key, juce::Image>& cache, Key key, Render&& render)
+{
+    auto& entry = cache[key];
+
+    if (! entry.isValid())
+        entry = render();
+
+    return entry;
+}
+
+juce::Image makeClearImage (int width, int height)
+{
+    return juce::Image (juce::Image::ARGB, juce::jmax (1, width), juce::jmax (1, height), true);
+}
+
+int wrapField (int k) noexcept
+{
+    return ((k % grainFieldSize) + grainFieldSize) % grainFieldSize;
+}
+
+float fieldAt (const std::vector<float>& field, int x, int y) noexcept
+{
+    return field[(size_t) (wrapField (y) * grainFieldSize + wrapField (x))];
+}
+
+// Grid origin at or below the coordinate: floor division keeps the grid on multiples of the
+// tile also left of and above zero, where fmod would shift it by a whole tile and leave a strip.
+float gridStart (float coordinate, float tile) noexcept
+{
+    return std::floor (coordinate / tile) * tile;
+}
+
+float physicalScaleOf (const juce::Graphics& g)
+{
+    return g.getInternalContext().getPhysicalPixelScaleFactor();
+}
+
+float clampOpacity (float alpha) noexcept
+{
+    return juce::jlimit (0.0f, 1.0f, alpha);
+}
+
+// The wrapped distance along one axis of the unit square: min (f, 1 - f) with f = fmod (|a - b|, 1).
+// The warped coordinates lie within [-0.03, 1.03] and the points within [0, 1), so d = |a - b|
+// stays below 1.5, and then min (d, |1 - d|) is the same number: below 1 it is min (d, 1 - d)
+// (1 - d is exact from 0.5 up, and below 0.5 d itself is the smaller), from 1 up it is the exact
+// d - 1. Without branches, the loop over a block of columns vectorises.
+inline float wrappedAxisDistance (float a, float b) noexcept
+{
+    const auto d = std::abs (a - b);
+    return std::min (d, std::abs (1.0f - d));
+}
+
+// Runs fn (firstRow, endRow) over all rows, shared out between a few threads: the largest
+// textures are rendered inside a paint call and would otherwise stall it for a noticeable time.
+// The work per row is pure, so the pixels do not depend on how the rows are shared. Falls back to
+// the calling thread when no thread can be started.
+template <typename Fn>
+void forRowsInParallel (int rows, Fn&& fn)
+{
+    constexpr int maxThreads = 4;
+    constexpr int minimumRowsPerThread = 128;
+    const auto workers = juce::jlimit (1, juce::jmin (maxThreads, juce::jmax (1, rows / minimumRowsPerThread)),
+                                       (int) std::thread::hardware_concurrency());
+    const auto chunk = (rows + workers - 1) / workers;
+    std::vector<std::thread> threads;
+
+    for (int first = chunk; first < rows; first += chunk)
+    {
+        const auto end = juce::jmin (rows, first + chunk);
+
+        try
+        {
+            threads.emplace_back ([&fn, first, end] { fn (first, end); });
+        }
+        catch (const std::system_error&)
+        {
+            fn (first, end);
+        }
+    }
+
+    fn (0, juce::jmin (rows, chunk));
+
+    for (auto& t : threads)
+        t.join();
+}
+
+// Columns handled together: their nearest and second-nearest squared distances stay in
+// registers while all points of a layer pass, instead of going through memory once per point.
+constexpr int noiseColumnBlock = 16;
+
+// Room for the points of one layer in the bound arrays below.
+constexpr int maxNoiseLayerPoints = 64;
+static_assert (noiseLayers[0].count <= maxNoiseLayerPoints && noiseLayers[1].count <= maxNoiseLayerPoints,
+               "a vein layer has more points than the bound arrays hold");
+
+// Slack on the distance bounds below, far above float rounding of distances of at most ~0.7.
+constexpr float noiseBoundSlack = 1.0e-4f;
+
+// For each column of a block, the nearest and second-nearest squared distances to the points.
+// The same as, point by point: if d < d1 then (d2 = d1, d1 = d) else d2 = min (d2, d).
+//
+// Most points are too far away to be among any column's nearest two, and are skipped: the
+// wrapped distance moves by at most as much as the coordinates do, so every point has a lower
+// and an upper bound on its distance to all columns of the block. Every column has the two points
+// of smallest upper bound within the second smallest upper bound; a point whose lower bound lies
+// beyond that cannot change any column's nearest two. Which points are skipped changes nothing
+// else: the nearest two of a set do not depend on the order they are met in.
+void nearestTwoInBlock (const float* u, const float* w, const std::vector<float>& xs, const std::vector<float>& ys,
+                        float startSquared, std::vector<int>& candidates, float* nearestOut, float* secondOut) noexcept
+{
+    float uu[noiseColumnBlock], ww[noiseColumnBlock], d1[noiseColumnBlock], d2[noiseColumnBlock];
+    auto uMin = u[0], uMax = u[0], wMin = w[0], wMax = w[0];
+
+    for (int k = 0; k < noiseColumnBlock; ++k)
+    {
+        uu[k] = u[k];
+        ww[k] = w[k];
+        d1[k] = startSquared;
+        d2[k] = startSquared;
+        uMin = std::min (uMin, u[k]);
+        uMax = std::max (uMax, u[k]);
+        wMin = std::min (wMin, w[k]);
+        wMax = std::max (wMax, w[k]);
+    }
+
+    const auto uMid = 0.5f * (uMin + uMax), uHalf = 0.5f * (uMax - uMin) + noiseBoundSlack;
+    const auto wMid = 0.5f * (wMin + wMax), wHalf = 0.5f * (wMax - wMin) + noiseBoundSlack;
+    const auto count = std::min (xs.size(), (size_t) maxNoiseLayerPoints);
+    float lower[maxNoiseLayerPoints], upper[maxNoiseLayerPoints];
+
+    auto smallestUpper = startSquared, secondUpper = startSquared;
+
+    for (size_t p = 0; p < count; ++p)
+    {
+        const auto ax = wrappedAxisDistance (uMid, xs[p]);
+        const auto ay = wrappedAxisDistance (wMid, ys[p]);
+        const auto lx = std::max (0.0f, ax - uHalf), ly = std::max (0.0f, ay - wHalf);
+        const auto hx = ax + uHalf, hy = ay + wHalf;
+        lower[p] = lx * lx + ly * ly;
+        upper[p] = hx * hx + hy * hy;
+        secondUpper = std::min (secondUpper, std::max (smallestUpper, upper[p]));
+        smallestUpper = std::min (smallestUpper, upper[p]);
+    }
+
+    candidates.clear();
+
+    for (size_t p = 0; p < count; ++p)
+        if (lower[p] <= secondUpper)
+            candidates.push_back ((int) p);
+
+    for (auto p : candidates)
+    {
+        const auto px = xs[(size_t) p], py = ys[(size_t) p];
+
+        for (int k = 0; k < noiseColumnBlock; ++k)
+        {
+            const auto dx = wrappedAxisDistance (uu[k], px);
+            const auto dy = wrappedAxisDistance (ww[k], py);
+            const auto d = dx * dx + dy * dy;
+            d2[k] = std::min (d2[k], std::max (d1[k], d));
+            d1[k] = std::min (d1[k], d);
+        }
+    }
+
+    for (int k = 0; k < noiseColumnBlock; ++k)
+    {
+        nearestOut[k] = d1[k];
+        secondOut[k] = d2[k];
+    }
+}
+} // namespace
+
+//==============================================================================
+int scaleBucketFor (float physicalScale) noexcept
+{
+    if (! std::isfinite (physicalScale))
+        return physicalScale > 0.0f ? maxBucket : minBucket;
+
+    const auto bucket = std::ceil (physicalScale - bucketTolerance);
+    return (int) juce::jlimit ((float) minBucket, (float) maxBucket, bucket);
+}
+
+int scaleBucket (const juce::Graphics& g)
+{
+    return scaleBucketFor (physicalScaleOf (g));
+}
+
+int grainTextureSize (int bucket) noexcept
+{
+    return juce::jmax (grainMinimumSize, grainSizePerBucket * clampBucket (bucket));
+}
+
+juce::Point<int> brushedTextureSize (int bucket) noexcept
+{
+    const auto b = clampBucket (bucket);
+    return { (int) brushedTileWidth * b, (int) brushedTileHeight * b };
+}
+
+int noiseTextureSize (int bucket) noexcept
+{
+    const auto b = clampBucket (bucket);
+    return b == 1 ? noiseBucketOneSize : noiseSizePerBucket * b;
+}
+
+int knobFacePixelSize (float physicalScale, float areaWidth) noexcept
+{
+    const auto pixels = physicalScale * areaWidth;
+
+    if (! (pixels > (float) knobFaceMinimumSize))
+        return knobFaceMinimumSize;
+
+    if (pixels >= (float) knobFaceMaximumSize)
+        return knobFaceMaximumSize;
+
+    return juce::jlimit (knobFaceMinimumSize, knobFaceMaximumSize, juce::roundToInt (pixels));
+}
+
+juce::uint8 alphaByteFor (float opacity) noexcept
+{
+    // The rounding of juce::Colour::withAlpha, without its assertion on values outside 0..1.
+    return opacity <= 0.0f ? 0 : (opacity >= 1.0f ? 255 : (juce::uint8) juce::roundToInt (opacity * 255.0f));
+}
+
+//==============================================================================
+void tileImage (juce::Graphics& g, const juce::Image& image, juce::Rectangle<float> area,
+                float tileSize, bool fillAlphaWithCurrentBrush)
+{
+    if (! image.isValid() || area.isEmpty() || ! (tileSize > 0.0f) || ! area.isFinite())
+        return;
+
+    const juce::Graphics::ScopedSaveState state (g);
+    g.reduceClipRegion (area.getSmallestIntegerContainer());
+
+    if (g.isClipEmpty())
+        return;
+
+    const auto clip = g.getClipBounds().toFloat();
+    const auto placement = juce::RectanglePlacement (juce::RectanglePlacement::stretchToFit);
+    const auto imageBounds = image.getBounds().toFloat();
+
+    for (auto y = gridStart (area.getY(), tileSize); y < area.getBottom(); y += tileSize)
+    {
+        for (auto x = gridStart (area.getX(), tileSize); x < area.getRight(); x += tileSize)
+        {
+            const juce::Rectangle<float> tile (x, y, tileSize, tileSize);
+
+            if (tile.intersects (clip))
+                g.drawImageTransformed (image, placement.getTransformToFit (imageBounds, tile),
+                                        fillAlphaWithCurrentBrush);
+        }
+    }
+}
+
+void drawGrain (juce::Graphics& g, juce::Rectangle<float> area, float alpha)
+{
+    g.setOpacity (clampOpacity (alpha));
+    tileImage (g, getGrainTexture (scaleBucket (g)), area, grainTileUnits, false);
+    g.setOpacity (1.0f);
+}
+
+void drawBrushed (juce::Graphics& g, juce::Rectangle<float> area, float alpha)
+{
+    const auto& texture = getBrushedTexture (scaleBucket (g));
+
+    if (! texture.isValid() || area.isEmpty() || ! area.isFinite())
+        return;
+
+    const juce::Graphics::ScopedSaveState state (g);
+    g.reduceClipRegion (area.getSmallestIntegerContainer());
+    g.setOpacity (clampOpacity (alpha));
+
+    if (g.isClipEmpty())
+        return;
+
+    const auto clip = g.getClipBounds().toFloat();
+    const auto placement = juce::RectanglePlacement (juce::RectanglePlacement::stretchToFit);
+    const auto imageBounds = texture.getBounds().toFloat();
+
+    for (auto y = gridStart (area.getY(), brushedTileHeight); y < area.getBottom(); y += brushedTileHeight)
+    {
+        for (auto x = gridStart (area.getX(), brushedTileWidth); x < area.getRight(); x += brushedTileWidth)
+        {
+            const juce::Rectangle<float> tile (x, y, brushedTileWidth, brushedTileHeight);
+
+            if (tile.intersects (clip))
+                g.drawImageTransformed (texture, placement.getTransformToFit (imageBounds, tile), false);
+        }
+    }
+}
+
+void drawNoiseOverlay (juce::Graphics& g, juce::Rectangle<float> area, float alpha, juce::Colour colour)
+{
+    g.setColour (colour.withAlpha (clampOpacity (alpha)));
+    tileImage (g, getNoiseTexture (scaleBucket (g)), area, noiseTileUnits, true);
+}
+
+void drawKnobFace (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour top, juce::Colour bottom, float alpha)
+{
+    if (area.isEmpty() || ! area.isFinite())
+        return;
+
+    const auto& face = getKnobFaceTexture (knobFacePixelSize (physicalScaleOf (g), area.getWidth()), top, bottom);
+
+    g.setOpacity (clampOpacity (alpha));
+
+    if (face.isValid() && ! g.isClipEmpty())
+        g.drawImageTransformed (face, juce::RectanglePlacement (juce::RectanglePlacement::stretchToFit)
+                                          .getTransformToFit (face.getBounds().toFloat(), area));
+
+    g.setOpacity (1.0f);
+}
+
+//==============================================================================
+const juce::Image& getGrainTexture (int bucket)
+{
+    const auto light = ! Theme::current().isDark;
+    auto& cache = light ? caches().grainLight : caches().grainDark;
+    const auto b = clampBucket (bucket);
+    return lookUp (cache, b, [&] { return renderGrainTexture (grainTextureSize (b), light); });
+}
+
+const juce::Image& getBrushedTexture (int bucket)
+{
+    const auto b = clampBucket (bucket);
+    return lookUp (caches().brushed, b, [&]
+    {
+        const auto size = brushedTextureSize (b);
+        return renderBrushedTexture (size.x, size.y);
+    });
+}
+
+const juce::Image& getNoiseTexture (int bucket)
+{
+    const auto b = clampBucket (bucket);
+    return lookUp (caches().noise, b, [&] { return renderNoiseTexture (noiseTextureSize (b)); });
+}
+
+const juce::Image& getKnobFaceTexture (int pixelSize, juce::Colour top, juce::Colour bottom)
+{
+    const auto size = juce::jlimit (knobFaceMinimumSize, knobFaceMaximumSize, pixelSize);
+    const auto dark = Theme::current().isDark;
+    const auto key = (juce::int64) size * 2 + (dark ? 1 : 0);
+    return lookUp (caches().knobFaces, key, [&] { return renderKnobFace (size, top, bottom, dark); });
+}
+
+//==============================================================================
+float catmullRom (float p0, float p1, float p2, float p3, float t) noexcept
+{
+    return p1 + 0.5f * t * ((p2 - p0) + t * ((2.0f * p0 - 5.0f * p1 + 4.0f * p2 - p3)
+                                             + t * (3.0f * (p1 - p2) + p3 - p0)));
+}
+
+float sampleGrain (const std::vector<float>& field, float x, float y) noexcept
+{
+    const auto fi = std::floor (x);
+    const auto fj = std::floor (y);
+    const auto fx = x - fi;
+    const auto fy = y - fj;
+    const auto i = (int) fi;
+    const auto j = (int) fj;
+
+    if (fx == 0.0f && fy == 0.0f)
+        return fieldAt (field, i, j);
+
+    float rows[4];
+
+    for (int r = 0; r < 4; ++r)
+    {
+        const auto row = j - 1 + r;
+        rows[r] = catmullRom (fieldAt (field, i - 1, row), fieldAt (field, i, row),
+                              fieldAt (field, i + 1, row), fieldAt (field, i + 2, row), fx);
+    }
+
+    return catmullRom (rows[0], rows[1], rows[2], rows[3], fy);
+}
+
+std::vector<float> makeGrainField()
+{
+    constexpr auto cells = (size_t) (grainFieldSize * grainFieldSize);
+    std::vector<float> field (cells);
+    TextureRandom random (grainSeed);
+
+    for (auto& cell : field)
+        cell = random.nextFloat();
+
+    std::vector<float> blurred (cells);
+
+    for (int y = 0; y < grainFieldSize; ++y)
+        for (int x = 0; x < grainFieldSize; ++x)
+            blurred[(size_t) (y * grainFieldSize + x)] = (4.0f * fieldAt (field, x, y)
+                                                          + fieldAt (field, x - 1, y) + fieldAt (field, x + 1, y)
+                                                          + fieldAt (field, x, y - 1) + fieldAt (field, x, y + 1))
+                                                         * 0.125f;
+
+    return blurred;
+}
+
+juce::Image renderGrainTexture (int size, bool lightTheme)
+{
+    size = juce::jmax (1, size);
+    const auto field = makeGrainField();
+    auto image = makeClearImage (size, size);
+
+    const auto step = (float) grainFieldSize / (float) size;
+    const auto shadowColour = lightTheme ? juce::Colour (grainLightShadowColour) : juce::Colours::black;
+    const auto shadowGain = lightTheme ? grainLightShadowGain : grainDarkShadowGain;
+
+    {
+        juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);
+
+        for (int y = 0; y < size; ++y)
+        {
+            const auto fy = (float) y * step;
+
+            for (int x = 0; x < size; ++x)
+            {
+                const auto fx = (float) x * step;
+                const auto gx = grainSlopeGain * (sampleGrain (field, fx + 1.0f, fy) - sampleGrain (field, fx - 1.0f, fy));
+                const auto gy = grainSlopeGain * (sampleGrain (field, fx, fy + 1.0f) - sampleGrain (field, fx, fy - 1.0f));
+                const auto shade = (grainLightX * gx + grainLightY * gy + grainLightZ) / std::sqrt (gx * gx + gy * gy + 1.0f)
+                                   - grainLightZ;
+
+                const auto colour = shade > 0.0f ? juce::Colours::white.withAlpha (alphaByteFor (grainHighlightGain * shade))
+                                                 : shadowColour.withAlpha (alphaByteFor (-shade * shadowGain));
+                pixels.setPixelColour (x, y, colour);
+            }
+        }
+    }
+
+    // Sparkles continue the generator after the field's draws.
+    TextureRandom random (grainSeed);
+
+    for (int i = 0; i < grainFieldSize * grainFieldSize; ++i)
+        random.nextFloat();
+
+    if (size == grainFieldSize)
+    {
+        juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readWrite);
+        const auto halo = juce::Colours::white.withAlpha (sparkleHaloAlpha);
+
+        for (int i = 0; i < grainSparkleCount; ++i)
+        {
+            const auto x = random.nextByte();
+            const auto y = random.nextByte();
+            pixels.setPixelColour (x, y, juce::Colours::white);
+            pixels.setPixelColour (wrapField (x + 1), y, halo);
+            pixels.setPixelColour (wrapField (x - 1), y, halo);
+            pixels.setPixelColour (x, wrapField (y + 1), halo);
+            pixels.setPixelColour (x, wrapField (y - 1), halo);
+        }
+
+        return image;
+    }
+
+    juce::Graphics g (image);
+    const auto t = (float) size / (float) grainFieldSize;
+    const auto margin = sparkleHaloDiameter * t;
+    const auto sizeF = (float) size;
+
+    for (int i = 0; i < grainSparkleCount; ++i)
+    {
+        const auto cx = ((float) random.nextByte() + 0.5f) * t;
+        const auto cy = ((float) random.nextByte() + 0.5f) * t;
+
+        // Copies shifted by a whole texture make a sparkle near an edge continue across it.
+        for (int ox = -1; ox <= 1; ++ox)
+        {
+            for (int oy = -1; oy <= 1; ++oy)
+            {
+                const auto u = cx + (float) ox * sizeF;
+                const auto v = cy + (float) oy * sizeF;
+
+                if (u < -margin || u > sizeF + margin || v < -margin || v > sizeF + margin)
+                    continue;
+
+                const auto haloDiameter = sparkleHaloDiameter * t;
+                const auto coreDiameter = sparkleCoreDiameter * t;
+                g.setColour (juce::Colours::white.withAlpha (sparkleHaloOpacity));
+                g.fillEllipse (u - haloDiameter * 0.5f, v - haloDiameter * 0.5f, haloDiameter, haloDiameter);
+                g.setColour (juce::Colours::white);
+                g.fillEllipse (u - coreDiameter * 0.5f, v - coreDiameter * 0.5f, coreDiameter, coreDiameter);
+            }
+        }
+    }
+
+    return image;
+}
+
+juce::Image renderBrushedTexture (int width, int height)
+{
+    width = juce::jmax (1, width);
+    height = juce::jmax (1, height);
+    auto image = makeClearImage (width, height);
+    TextureRandom random (brushedSeed);
+    juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);
+
+    for (int y = 0; y < height; ++y)
+    {
+        const auto bias = 0.55f * (2.0f * random.nextFloat() - 1.0f);
+        const auto phaseB = twoPi * random.nextFloat();
+        const auto phaseA = twoPi * random.nextFloat();
+        // Whole numbers of periods across the width keep every row seamless.
+        const auto freqB = twoPi * (float) (random.nextInt (3) + 1) / (float) width;
+        const auto freqA = twoPi * (float) (random.nextInt (6) + 4) / (float) width;
+        const auto amp = 0.3f + 0.7f * random.nextFloat();
+
+        for (int x = 0; x < width; ++x)
+        {
+            const auto v = (0.15f * std::sin ((float) x * freqA + phaseA)
+                            + 0.3f * std::sin ((float) x * freqB + phaseB)) * amp + bias;
+            pixels.setPixelColour (x, y, v > 0.0f ? juce::Colours::white.withAlpha (alphaByteFor (v))
+                                                  : juce::Colours::black.withAlpha (alphaByteFor (-v)));
+        }
+    }
+
+    return image;
+}
+
+juce::Image renderNoiseTexture (int size)
+{
+    const auto n = juce::jmax (1, size);
+    const auto nF = (float) n;
+    std::vector<float> accumulator ((size_t) n * (size_t) n, 0.0f);
+
+    struct Points
+    {
+        std::vector<float> x, y;
+        float lineWidth = 0.0f;
+        float weight = 0.0f;
+    };
+
+    std::vector<Points> layers;
+
+    for (const auto& layer : noiseLayers)
+    {
+        TextureRandom random ((std::uint64_t) layer.seed);
+        Points points;
+
+        for (int i = 0; i < layer.count; ++i)
+        {
+            points.x.push_back (random.nextFloat());
+            points.y.push_back (random.nextFloat());
+        }
+
+        points.lineWidth = 3.0f * layer.radius / std::sqrt ((float) layer.count);
+        points.weight = layer.weight;
+        layers.push_back (std::move (points));
+    }
+
+    // Per row: the warped coordinates are computed once and shared by both layers; the nearest
+    // two distances are found as squares, in blocks of columns, without square roots. sqrt is
+    // monotonic, so the two smallest distances are the roots of the two smallest squares.
+    // Rows are independent, so they are shared out between threads.
+    const auto paddedColumns = (size_t) ((n + noiseColumnBlock - 1) / noiseColumnBlock * noiseColumnBlock);
+    const auto startSquared = noiseStartDistance * noiseStartDistance;
+
+    forRowsInParallel (n, [&] (int firstRow, int endRow)
+    {
+        // The columns past n are padding that is computed and never used.
+        std::vector<float> u (paddedColumns, 0.5f), w (paddedColumns, 0.5f), nearest (paddedColumns), second (paddedColumns);
+        std::vector<int> candidates;
+        candidates.reserve (64);
+
+        for (int r = firstRow; r < endRow; ++r)
+        {
+            const auto v = ((float) r + 0.5f) / nF;
+            // Added one after the other, as in the formula: their sum first would round differently.
+            const auto rowWave = 0.018f * std::sin (twoPi * (2.0f * v + 0.3f));
+            const auto rowRipple = 0.008f * std::sin (twoPi * 5.0f * v);
+
+            for (int c = 0; c < n; ++c)
+            {
+                const auto uc = ((float) c + 0.5f) / nF + rowWave + rowRipple;
+                u[(size_t) c] = uc;
+                w[(size_t) c] = v + 0.018f * std::sin (twoPi * (3.0f * uc + 0.7f)) + 0.008f * std::sin (twoPi * 4.0f * uc);
+            }
+
+            auto* row = accumulator.data() + (size_t) r * (size_t) n;
+
+            for (const auto& layer : layers)
+            {
+                for (size_t c = 0; c < paddedColumns; c += noiseColumnBlock)
+                    nearestTwoInBlock (u.data() + c, w.data() + c, layer.x, layer.y, startSquared, candidates,
+                                       nearest.data() + c, second.data() + c);
+
+                for (int c = 0; c < n; ++c)
+                {
+                    const auto gap = std::sqrt (second[(size_t) c]) - std::sqrt (nearest[(size_t) c]);
+                    const auto e = std::max (0.0f, std::min (1.0f, 1.0f - gap / layer.lineWidth));
+                    row[c] += layer.weight * e * e * e;
+                }
+            }
+        }
+    });
+
+    const auto peak = std::max (noiseSmallestPeak, *std::max_element (accumulator.begin(), accumulator.end()));
+    auto image = makeClearImage (n, n);
+    const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);
+
+    // The stored (premultiplied) pixel of white at each alpha, as setPixelColour would write it.
+    std::array<juce::PixelARGB, 256> whiteAt;
+
+    for (size_t a = 0; a < whiteAt.size(); ++a)
+        whiteAt[a] = juce::Colours::white.withAlpha ((juce::uint8) a).getPixelARGB();
+
+    forRowsInParallel (n, [&] (int firstRow, int endRow)
+    {
+        for (int r = firstRow; r < endRow; ++r)
+        {
+            const auto* row = accumulator.data() + (size_t) r * (size_t) n;
+
+            for (int c = 0; c < n; ++c)
+                reinterpret_cast<juce::PixelARGB*> (pixels.getPixelPointer (c, r))
+                    ->set (whiteAt[alphaByteFor (std::pow (row[c] / peak, noiseGamma))]);
+        }
+    });
+
+    return image;
+}
+
+float hashToUnit (juce::uint32 n) noexcept
+{
+    auto h = n * 0x9E3779B1u;
+    h ^= h >> 13;
+    h *= 0x5BD1E995u;
+    h ^= h >> 15;
+    return (float) (h & 0xFFFFu) / 65535.0f;
+}
+
+juce::Image renderKnobFace (int size, juce::Colour top, juce::Colour bottom, bool darkTheme)
+{
+    const auto n = juce::jmax (1, size);
+    const auto nF = (float) n;
+    const auto sheen = darkTheme ? 0.30f : 0.42f;
+    const auto ring = darkTheme ? 0.07f : 0.05f;
+    const auto rim = darkTheme ? 0.35f : 0.55f;
+    const auto lx = std::cos (knobLightAngle);
+    const auto ly = std::sin (knobLightAngle);
+    const auto half = nF / 2.0f;
+    const auto lightAxis = -knobLightAngle;  // 3 pi / 4
+
+    auto image = makeClearImage (n, n);
+    juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);
+
+    for (int y = 0; y < n; ++y)
+    {
+        const auto dy = (float) y + 0.5f - half;
+        const auto base = top.interpolatedWith (bottom, ((float) y + 0.5f) / nF);
+
+        for (int x = 0; x < n; ++x)
+        {
+            const auto dx = (float) x + 0.5f - half;
+            const auto r = std::sqrt (dx * dx + dy * dy);
+            const auto cover = std::min (1.0f, half - r + 0.5f);
+
+            if (cover <= 0.0f)
+                continue;
+
+            const auto t = std::cos (2.0f * (std::atan2 (dy, dx) + lightAxis));
+            const auto absT = std::abs (t);
+            auto v = (t >= 0.0f ? 1.0f : -0.55f) * sheen * std::pow (absT, 1.6f)
+                     + (hashToUnit ((juce::uint32) (knobRingsPerPixel * r)) - 0.5f) * ring * (0.45f * absT + 0.55f);
+
+            const auto radial = r / half;
+
+            if (radial > knobRimStart && r > 0.0f)
+                v += ((dy * ly + dx * lx) / r) * ((radial - knobRimStart) / knobRimWidth) * rim;
+
+            const auto colour = base.interpolatedWith (v >= 0.0f ? juce::Colours::white : juce::Colours::black,
+                                                       std::min (knobMaximumTint, std::abs (v)));
+            const auto alpha = std::min (255, juce::roundToInt ((float) colour.getAlpha() * cover));
+            pixels.setPixelColour (x, y, colour.withAlpha ((juce::uint8) alpha));
+        }
+    }
+
+    return image;
+}

@@ -1,0 +1,346 @@
+// Renders every painter of the look in both themes at scales 1 and 2 into PNG files, one per
+// picture plus one contact sheet per theme and scale. Exits with 1 when a picture is empty (all
+// one colour) or the same in both themes.
+
+#include "editor/look/Fonts.h"
+#include "editor/look/LarkLookAndFeel.h"
+#include "editor/look/Surfaces.h"
+#include "editor/look/Textures.h"
+#include "editor/look/Theme.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <iostream>
+#include <map>
+
+namespace
+{
+using Painter = std::function<void (juce::Graphics&, LarkLookAndFeel&)>;
+
+struct Item
+{
+    juce::String name;
+    int width, height;
+    Painter paint;
+};
+
+constexpr float startAngle = juce::MathConstants<float>::pi * 1.25f;
+constexpr float endAngle = juce::MathConstants<float>::pi * 2.75f;
+
+// A component drawn by the look-and-feel, painted through JUCE as the editor would.
+void paintComponent (juce::Graphics& g, juce::Component& c, LarkLookAndFeel& laf)
+{
+    c.setLookAndFeel (&laf);
+    c.paintEntireComponent (g, true);
+    c.setLookAndFeel (nullptr);
+}
+
+Painter tile (juce::Colour Theme::*colour, bool lit, bool pressed, float corner, float strength)
+{
+    return [=] (juce::Graphics& g, LarkLookAndFeel&)
+    {
+        const auto bounds = g.getClipBounds().toFloat();
+        drawTile (g, bounds, corner, Theme::current().*colour, lit, pressed, strength);
+    };
+}
+
+Painter knob (double minimum, double maximum, double value, bool enabled, int size)
+{
+    return [=] (juce::Graphics& g, LarkLookAndFeel& laf)
+    {
+        juce::Slider slider (juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::NoTextBox);
+        slider.setRotaryParameters (startAngle, endAngle, true);
+        slider.setRange (minimum, maximum);
+        slider.setValue (value, juce::dontSendNotification);
+        slider.setColour (juce::Slider::rotarySliderFillColourId, Theme::current().accent);
+        slider.setEnabled (enabled);
+        slider.setBounds (0, 0, size, (int) (size * 105 / 76));
+        paintComponent (g, slider, laf);
+    };
+}
+
+Painter textButton (juce::String text, bool led, bool on, bool down, bool highlighted, bool enabled = true)
+{
+    return [=] (juce::Graphics& g, LarkLookAndFeel& laf)
+    {
+        juce::TextButton button (text);
+        button.setLookAndFeel (&laf);
+        button.setBounds (0, 0, 110, 30);
+
+        if (led)
+            button.getProperties().set ("led", true);
+
+        button.setToggleState (on, juce::dontSendNotification);
+        button.setEnabled (enabled);
+        const auto colour = button.findColour (on ? juce::TextButton::buttonOnColourId : juce::TextButton::buttonColourId);
+        laf.drawButtonBackground (g, button, colour, highlighted, down);
+        laf.drawButtonText (g, button, highlighted, down);
+        button.setLookAndFeel (nullptr);
+    };
+}
+
+std::vector<Item> makeItems()
+{
+    std::vector<Item> items;
+    const std::pair<const char*, juce::Colour Theme::*> statusColours[] = {
+        { "safe", &Theme::safe }, { "check", &Theme::check }, { "notSafe", &Theme::notSafe },
+        { "accent", &Theme::accent }, { "textDim", &Theme::textDim },
+    };
+
+    for (const auto& [name, colour] : statusColours)
+    {
+        const juce::String n (name);
+        items.push_back ({ "tile-" + n + "-lit", 90, 34, tile (colour, true, false, 12.0f, 1.2f) });
+        items.push_back ({ "tile-" + n + "-unlit", 90, 34, tile (colour, false, false, 12.0f, 1.2f) });
+        items.push_back ({ "tile-" + n + "-lit-pressed", 90, 34, tile (colour, true, true, 12.0f, 1.2f) });
+        items.push_back ({ "tile-" + n + "-unlit-pressed", 90, 34, tile (colour, false, true, 12.0f, 1.2f) });
+    }
+
+    items.push_back ({ "tile-lamp", 56, 56, tile (&Theme::safe, true, false, 28.0f, 1.0f) });
+    items.push_back ({ "tile-wide-two-hotspots", 150, 34, tile (&Theme::check, true, false, 12.0f, 0.9f) });
+    items.push_back ({ "tile-tiny", 3, 3, tile (&Theme::safe, true, false, 12.0f, 1.0f) });
+
+    auto key = [] (float height, bool pressed)
+    {
+        return [=] (juce::Graphics& g, LarkLookAndFeel&)
+        {
+            const auto& t = Theme::current();
+            const auto top = t.isDark ? t.control.brighter (0.16f) : juce::Colours::white;
+            const auto bottom = t.isDark ? t.control : juce::Colour (0xffebf1f9);
+            drawButtonFace (g, { 1.5f, 2.0f, 100.0f, height }, juce::jmin (0.35f * height, 8.0f), top, bottom,
+                            t.outline, pressed, height >= 24.0f ? 1.0f : 0.7f);
+        };
+    };
+    items.push_back ({ "key-30", 104, 36, key (30.0f, false) });
+    items.push_back ({ "key-30-pressed", 104, 36, key (30.0f, true) });
+    items.push_back ({ "key-20", 104, 26, key (20.0f, false) });
+
+    items.push_back ({ "card", 240, 150, [] (juce::Graphics& g, LarkLookAndFeel&) { drawCard (g, { 20.0f, 10.0f, 200.0f, 110.0f }, 16.0f); } });
+    items.push_back ({ "card-thin", 120, 50, [] (juce::Graphics& g, LarkLookAndFeel&) { drawCard (g, { 10.0f, 10.0f, 100.0f, 4.0f }, 16.0f); } });
+    items.push_back ({ "logo-36", 76, 62, [] (juce::Graphics& g, LarkLookAndFeel&) { drawLogo (g, { 20.0f, 13.0f, 36.0f, 36.0f }); } });
+    items.push_back ({ "logo-72", 80, 80, [] (juce::Graphics& g, LarkLookAndFeel&) { drawLogo (g, { 4.0f, 4.0f, 72.0f, 72.0f }); } });
+
+    items.push_back ({ "texture-grain", 200, 120, [] (juce::Graphics& g, LarkLookAndFeel&)
+    {
+        g.setColour (Theme::current().cardFill.withAlpha (1.0f));
+        g.fillRect (0, 0, 200, 120);
+        drawGrain (g, { 0.0f, 0.0f, 200.0f, 120.0f }, 1.0f);
+    } });
+    items.push_back ({ "texture-brushed", 200, 120, [] (juce::Graphics& g, LarkLookAndFeel&)
+    {
+        g.setColour (Theme::current().control);
+        g.fillRect (0, 0, 200, 120);
+        drawBrushed (g, { 0.0f, 0.0f, 200.0f, 120.0f }, 1.0f);
+    } });
+    items.push_back ({ "texture-veins", 300, 200, [] (juce::Graphics& g, LarkLookAndFeel&)
+    {
+        drawNoiseOverlay (g, { -20.0f, -30.0f, 320.0f, 230.0f }, 0.8f, Theme::current().accent);
+    } });
+    items.push_back ({ "texture-knob-face", 120, 120, [] (juce::Graphics& g, LarkLookAndFeel&)
+    {
+        const auto& t = Theme::current();
+        const auto top = t.isDark ? t.control.brighter (0.4f) : juce::Colour (0xfff7f9fc);
+        const auto bottom = t.isDark ? t.control.darker (0.15f) : juce::Colour (0xffc3cfdd);
+        drawKnobFace (g, { 10.0f, 10.0f, 100.0f, 100.0f }, top, bottom, 1.0f);
+    } });
+
+    for (auto enabled : { true, false })
+    {
+        const juce::String suffix (enabled ? "" : "-disabled");
+        items.push_back ({ "knob-min" + suffix, 76, 105, knob (-24.0, 12.0, -24.0, enabled, 76) });
+        items.push_back ({ "knob-zero" + suffix, 76, 105, knob (-24.0, 12.0, 0.0, enabled, 76) });
+        items.push_back ({ "knob-mid" + suffix, 76, 105, knob (-24.0, 12.0, -6.0, enabled, 76) });
+        items.push_back ({ "knob-max" + suffix, 76, 105, knob (-24.0, 12.0, 12.0, enabled, 76) });
+    }
+
+    items.push_back ({ "knob-width-small", 44, 60, knob (0.0, 2.0, 1.4, true, 44) });
+    items.push_back ({ "knob-tiny", 16, 22, knob (0.0, 400.0, 200.0, true, 16) });
+
+    items.push_back ({ "button", 110, 30, textButton ("Reset", false, false, false, false) });
+    items.push_back ({ "button-hover", 110, 30, textButton ("Reset", false, false, false, true) });
+    items.push_back ({ "button-pressed", 110, 30, textButton ("Reset", false, false, true, false) });
+    items.push_back ({ "button-on", 110, 30, textButton ("Badge", false, true, false, false) });
+    items.push_back ({ "led-unlit", 110, 30, textButton ("Swap L/R", true, false, false, false) });
+    items.push_back ({ "led-unlit-hover", 110, 30, textButton ("Swap L/R", true, false, false, true) });
+    items.push_back ({ "led-unlit-disabled", 110, 30, textButton ("Swap L/R", true, false, false, false, false) });
+    items.push_back ({ "led-lit", 110, 30, textButton ("Swap L/R", true, true, false, false) });
+    items.push_back ({ "led-lit-pressed", 110, 30, textButton ("Swap L/R", true, true, true, false) });
+
+    items.push_back ({ "combo-box", 160, 30, [] (juce::Graphics& g, LarkLookAndFeel& laf)
+    {
+        juce::ComboBox box;
+        box.setLookAndFeel (&laf);
+        box.addItem ("Stereo", 1);
+        box.addItem ("Mono", 2);
+        box.setSelectedId (1, juce::dontSendNotification);
+        box.setBounds (0, 0, 160, 30);
+        box.paintEntireComponent (g, true);
+        box.setLookAndFeel (nullptr);
+    } });
+
+    items.push_back ({ "popup-menu", 200, 150, [] (juce::Graphics& g, LarkLookAndFeel& laf)
+    {
+        laf.drawPopupMenuBackground (g, 200, 150);
+        laf.drawPopupMenuSectionHeader (g, { 0, 4, 200, 24 }, "Updates");
+        laf.drawPopupMenuItem (g, { 0, 28, 200, 24 }, false, true, false, true, false, "Check automatically", {}, nullptr, nullptr);
+        laf.drawPopupMenuItem (g, { 0, 52, 200, 24 }, false, true, true, false, false, "Check now", {}, nullptr, nullptr);
+        laf.drawPopupMenuItem (g, { 0, 76, 200, 10 }, true, true, false, false, false, {}, {}, nullptr, nullptr);
+        laf.drawPopupMenuItem (g, { 0, 86, 200, 24 }, false, false, false, false, false, "Skip this version", {}, nullptr, nullptr);
+        laf.drawPopupMenuItem (g, { 0, 110, 200, 24 }, false, true, false, false, true, "More", {}, nullptr, nullptr);
+    } });
+
+    items.push_back ({ "tooltip", 240, 40, [] (juce::Graphics& g, LarkLookAndFeel& laf)
+    {
+        const juce::String tip ("Safe: the mix holds up in mono.");
+        const auto bounds = laf.getTooltipBounds (tip, {}, { 0, 0, 240, 40 });
+        laf.drawTooltip (g, tip, bounds.getWidth(), bounds.getHeight());
+    } });
+
+    return items;
+}
+
+juce::Image render (const Item& item, int scale)
+{
+    juce::Image image (juce::Image::ARGB, item.width * scale, item.height * scale, true);
+    juce::Graphics g (image);
+    g.addTransform (juce::AffineTransform::scale ((float) scale));
+    g.fillAll (Theme::current().background);
+    g.reduceClipRegion (0, 0, item.width, item.height);
+
+    LarkLookAndFeel laf;
+    item.paint (g, laf);
+    return image;
+}
+
+bool isUniform (const juce::Image& image)
+{
+    const auto first = image.getPixelAt (0, 0);
+
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            if (image.getPixelAt (x, y) != first)
+                return false;
+
+    return true;
+}
+
+bool samePixels (const juce::Image& a, const juce::Image& b)
+{
+    if (a.getBounds() != b.getBounds())
+        return false;
+
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                return false;
+
+    return true;
+}
+
+bool writePng (const juce::Image& image, const juce::File& file)
+{
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    return out.openedOk() && juce::PNGImageFormat().writeImageToStream (image, out);
+}
+
+juce::Image makeSheet (const std::vector<Item>& items, const std::vector<juce::Image>& images, int scale, const juce::String& title)
+{
+    constexpr int sheetWidth = 1000, gap = 14, labelHeight = 14;
+    std::vector<juce::Point<int>> positions;
+    int x = gap, y = gap + 24, rowHeight = 0;
+
+    for (const auto& item : items)
+    {
+        if (x + item.width + gap > sheetWidth)
+        {
+            x = gap;
+            y += rowHeight + labelHeight + gap;
+            rowHeight = 0;
+        }
+
+        positions.push_back ({ x, y });
+        x += juce::jmax (item.width, 70) + gap;
+        rowHeight = juce::jmax (rowHeight, item.height);
+    }
+
+    const auto sheetHeight = y + rowHeight + labelHeight + gap;
+    juce::Image sheet (juce::Image::ARGB, sheetWidth * scale, sheetHeight * scale, true);
+    juce::Graphics g (sheet);
+    g.fillAll (Theme::current().background);
+
+    const auto labelFont = mediumFont (10.0f * (float) scale);
+    g.setFont (mediumFont (14.0f * (float) scale));
+    g.setColour (Theme::current().text);
+    g.drawText (title, gap * scale, 4 * scale, 600 * scale, 20 * scale, juce::Justification::centredLeft);
+
+    for (size_t i = 0; i < items.size(); ++i)
+    {
+        const auto p = positions[i] * scale;
+        g.drawImageAt (images[i], p.x, p.y);
+        g.setFont (labelFont);
+        g.setColour (Theme::current().textDim);
+        g.drawText (items[i].name, p.x, p.y + items[i].height * scale, 160 * scale, labelHeight * scale,
+                    juce::Justification::centredLeft);
+    }
+
+    return sheet;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    const juce::ScopedJuceInitialiser_GUI juceInitialiser;
+    const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile (argc > 1 ? argv[1] : "gallery");
+    folder.createDirectory();
+
+    const auto items = makeItems();
+    int failures = 0;
+
+    for (auto scale : { 1, 2 })
+    {
+        std::map<bool, std::vector<juce::Image>> byTheme;
+
+        for (auto dark : { true, false })
+        {
+            Theme::select (dark);
+            const auto themeName = juce::String (dark ? "dark" : "light");
+            const auto sub = folder.getChildFile (themeName + "-x" + juce::String (scale));
+            sub.createDirectory();
+            auto& images = byTheme[dark];
+
+            for (const auto& item : items)
+            {
+                images.push_back (render (item, scale));
+
+                if (! writePng (images.back(), sub.getChildFile (item.name + ".png")))
+                {
+                    std::cerr << "cannot write " << item.name << "\n";
+                    ++failures;
+                }
+
+                if (isUniform (images.back()))
+                {
+                    std::cerr << "empty picture: " << item.name << " (" << themeName << ", x" << scale << ")\n";
+                    ++failures;
+                }
+            }
+
+            writePng (makeSheet (items, images, scale, "Tessaline look, " + themeName + " theme, scale " + juce::String (scale)),
+                      folder.getChildFile ("sheet-" + themeName + "-x" + juce::String (scale) + ".png"));
+        }
+
+        for (size_t i = 0; i < items.size(); ++i)
+        {
+            if (samePixels (byTheme[true][i], byTheme[false][i]))
+            {
+                std::cerr << "same in both themes: " << items[i].name << " (x" << scale << ")\n";
+                ++failures;
+            }
+        }
+    }
+
+    std::cout << items.size() << " pictures per theme and scale in " << folder.getFullPathName() << "\n";
+    return failures == 0 ? 0 : 1;
+}
