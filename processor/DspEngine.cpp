@@ -1,6 +1,7 @@
 #include "processor/DspEngine.h"
 
 #include "processor/AnalysisMath.h"
+#include "processor/DoublePair.h"
 
 #include <algorithm>
 #include <cmath>
@@ -268,6 +269,10 @@ void DspEngine::process (float* left, float* right, int numSamples)
         monoBassFilterActive = true;
     }
 
+    // Three passes over the block, each sample in the fixed order: Fix writes the fixed signal in
+    // place, the analysis reads it, monitoring turns it into what the user hears. The analysis
+    // and the monitoring never feed back into each other, so the split changes no result; it lets
+    // each pass keep its own state in registers.
     for (int i = 0; i < numSamples; ++i)
     {
         float l = sanitise (left[i]);
@@ -314,97 +319,242 @@ void DspEngine::process (float* left, float* right, int numSamples)
             r *= gain;
         }
 
-        analyseSample (l, r);
+        left[i] = l;
+        right[i] = r;
+    }
 
-        auto out = applyMonitor (monitorCode, l, r);
+    analyseBlock (left, right, numSamples);
 
-        if (const float fade = crossfade; fade > 0.0f)
+    // Plain stereo without a fade leaves the fixed signal as it is.
+    if (monitorCode != 0 || crossfade > 0.0f)
+    {
+        for (int i = 0; i < numSamples; ++i)
         {
-            const auto previous = applyMonitor (previousMonitorCode, l, r);
-            out.left += (previous.left - out.left) * fade;
-            out.right += (previous.right - out.right) * fade;
+            const float l = left[i];
+            const float r = right[i];
+            auto out = applyMonitor (monitorCode, l, r);
 
-            crossfade = std::max (fade - crossfadeStep, 0.0f);
-
-            // A change that arrived during the fade starts its own fade the moment this one ends.
-            if (crossfade <= 0.0f && requested != monitorCode)
+            if (const float fade = crossfade; fade > 0.0f)
             {
-                previousMonitorCode = monitorCode;
-                monitorCode = requested;
-                crossfade = 1.0f;
-            }
-        }
+                const auto previous = applyMonitor (previousMonitorCode, l, r);
+                out.left += (previous.left - out.left) * fade;
+                out.right += (previous.right - out.right) * fade;
 
-        left[i] = out.left;
-        right[i] = out.right;
+                crossfade = std::max (fade - crossfadeStep, 0.0f);
+
+                // A change that arrived during the fade starts its own fade the moment this one ends.
+                if (crossfade <= 0.0f && requested != monitorCode)
+                {
+                    previousMonitorCode = monitorCode;
+                    monitorCode = requested;
+                    crossfade = 1.0f;
+                }
+            }
+
+            left[i] = out.left;
+            right[i] = out.right;
+        }
     }
 
     flushScopePoints();
 }
 
 //==============================================================================================
-void DspEngine::analyseSample (float left, float right) noexcept
+void DspEngine::analyseBlock (const float* left, const float* right, int numSamples) noexcept
 {
-    const double l = left;
-    const double r = right;
-    const double c = correlationCoefficient;
-    const double q = loudnessCoefficient;
-
-    meanLR += (l * r - meanLR) * c;
-    meanLL += (l * l - meanLL) * c;
-    meanRR += (r * r - meanRR) * c;
-
-    // Linkwitz-Riley bands: low = LP(LP(x)) at the low split; mid = LP(LP(HP(HP(x)))) with the
-    // high-pass at the low split and the low-pass at the high split; high = HP(HP(x)) at the high
-    // split.
-    double bandLeft[numBands], bandRight[numBands];
-    const double input[2] = { l, r };
-    double* const bands[2] = { bandLeft, bandRight };
-
-    for (int channel = 0; channel < 2; ++channel)
+    // Runs end where a frame is due, so the running values a frame reads are always current.
+    for (int done = 0; done < numSamples;)
     {
-        auto* st = bandStages[channel];
-        const double x = input[channel];
-        const auto split = st[0].tick (x);
-        bands[channel][0] = st[1].tick (split.lowPass).lowPass;
-        const double lowCut = st[2].tick (split.highPass).highPass;
-        bands[channel][1] = st[4].tick (st[3].tick (lowCut).lowPass).lowPass;
-        bands[channel][2] = st[6].tick (st[5].tick (x).highPass).highPass;
+        const int run = std::min (numSamples - done, frameCountdown);
+        analyseRun (left + done, right + done, run);
+        done += run;
+
+        if ((frameCountdown -= run) <= 0)
+        {
+            frameCountdown = framePeriod;
+            pushFrame();
+        }
     }
+}
+
+namespace
+{
+// One band stage for both channels at once (lane 0 left, lane 1 right); the arithmetic is the
+// stage's own tick, lane by lane.
+struct StagePair
+{
+    StagePair (const SvfStage& l, const SvfStage& r) noexcept
+        : a1 (DoublePair::of (l.a1, r.a1)), a2 (DoublePair::of (l.a2, r.a2)), a3 (DoublePair::of (l.a3, r.a3)),
+          ic1eq (DoublePair::of (l.ic1eq, r.ic1eq)), ic2eq (DoublePair::of (l.ic2eq, r.ic2eq))
+    {
+    }
+
+    void storeStates (SvfStage& l, SvfStage& r) const noexcept
+    {
+        l.ic1eq = ic1eq.first();
+        r.ic1eq = ic1eq.second();
+        l.ic2eq = ic2eq.first();
+        r.ic2eq = ic2eq.second();
+    }
+
+    struct Outputs
+    {
+        DoublePair lowPass;
+        DoublePair highPass;
+    };
+
+    Outputs tick (DoublePair input) noexcept
+    {
+        const auto two = DoublePair::both (2.0);
+        const auto damping = DoublePair::both (SvfStage::damping);
+        const auto diff = input - ic2eq;
+        const auto band = a1 * ic1eq + a2 * diff;
+        const auto low = ic2eq + a2 * ic1eq + a3 * diff;
+        ic1eq = two * band - ic1eq;
+        ic2eq = two * low - ic2eq;
+        return { low, input - damping * band - low };
+    }
+
+    DoublePair a1, a2, a3, ic1eq, ic2eq;
+};
+
+// One K-weighting section for both channels; the arithmetic is Biquad::tick, lane by lane.
+struct BiquadPair
+{
+    BiquadPair (const Biquad& l, const Biquad& r) noexcept
+        : b0 (DoublePair::of (l.b0, r.b0)), b1 (DoublePair::of (l.b1, r.b1)), b2 (DoublePair::of (l.b2, r.b2)),
+          a1 (DoublePair::of (l.a1, r.a1)), a2 (DoublePair::of (l.a2, r.a2)),
+          s1 (DoublePair::of (l.s1, r.s1)), s2 (DoublePair::of (l.s2, r.s2))
+    {
+    }
+
+    void storeStates (Biquad& l, Biquad& r) const noexcept
+    {
+        l.s1 = s1.first();
+        r.s1 = s1.second();
+        l.s2 = s2.first();
+        r.s2 = s2.second();
+    }
+
+    DoublePair tick (DoublePair x) noexcept
+    {
+        const auto y = b0 * x + s1;
+        s1 = b1 * x - a1 * y + s2;
+        s2 = b2 * x - a2 * y;
+        return y;
+    }
+
+    DoublePair b0, b1, b2, a1, a2, s1, s2;
+};
+
+// One-pole running mean: mean += (value - mean) x coefficient.
+inline void follow (DoublePair& mean, DoublePair value, DoublePair coefficient) noexcept
+{
+    mean = mean + (value - mean) * coefficient;
+}
+} // namespace
+
+void DspEngine::analyseRun (const float* left, const float* right, int n) noexcept
+{
+    // The running means and filter states live in locals for the run and go back at its end.
+    // Pairs hold {left, right} of a filter, or two means that are updated alike.
+    const auto c = DoublePair::both (correlationCoefficient);
+    const auto q = DoublePair::both (loudnessCoefficient);
+    auto meanSquares = DoublePair::of (meanLL, meanRR);
+    auto meanProductsFullLow = DoublePair::of (meanLR, bandMeanLR[0]);
+    auto meanProductsMidHigh = DoublePair::of (bandMeanLR[1], bandMeanLR[2]);
+    DoublePair bandSquares[numBands] = { DoublePair::of (bandMeanLL[0], bandMeanRR[0]),
+                                         DoublePair::of (bandMeanLL[1], bandMeanRR[1]),
+                                         DoublePair::of (bandMeanLL[2], bandMeanRR[2]) };
+    auto kSquares = DoublePair::of (kMeanLL, kMeanRR);
+    double kMono = kMeanMono;
+    const double qScalar = loudnessCoefficient;
+
+    StagePair st[bandStagesPerChannel] = {
+        { bandStages[0][0], bandStages[1][0] }, { bandStages[0][1], bandStages[1][1] },
+        { bandStages[0][2], bandStages[1][2] }, { bandStages[0][3], bandStages[1][3] },
+        { bandStages[0][4], bandStages[1][4] }, { bandStages[0][5], bandStages[1][5] },
+        { bandStages[0][6], bandStages[1][6] },
+    };
+    BiquadPair shelf { kShelf[0], kShelf[1] };
+    BiquadPair highPass { kHighPass[0], kHighPass[1] };
+
+    for (int i = 0; i < n; ++i)
+    {
+        const auto x = DoublePair::of (left[i], right[i]);
+
+        follow (meanSquares, x * x, c);
+
+        // Linkwitz-Riley bands: low = LP(LP(x)) at the low split; mid = LP(LP(HP(HP(x)))) with
+        // the high-pass at the low split and the low-pass at the high split; high = HP(HP(x)) at
+        // the high split.
+        const auto split = st[0].tick (x);
+        const auto low = st[1].tick (split.lowPass).lowPass;
+        const auto lowCut = st[2].tick (split.highPass).highPass;
+        const auto mid = st[4].tick (st[3].tick (lowCut).lowPass).lowPass;
+        const auto high = st[6].tick (st[5].tick (x).highPass).highPass;
+
+        // {L x R, lowL x lowR} and {midL x midR, highL x highR}.
+        follow (meanProductsFullLow, DoublePair::firsts (x, low) * DoublePair::seconds (x, low), c);
+        follow (meanProductsMidHigh, DoublePair::firsts (mid, high) * DoublePair::seconds (mid, high), c);
+        follow (bandSquares[0], low * low, c);
+        follow (bandSquares[1], mid * mid, c);
+        follow (bandSquares[2], high * high, c);
+
+        const auto k = highPass.tick (shelf.tick (x));
+        follow (kSquares, k * k, q);
+        const double mono = (k.first() + k.second()) * 0.5;
+        kMono += (mono * mono - kMono) * qScalar;
+    }
+
+    meanLL = meanSquares.first();
+    meanRR = meanSquares.second();
+    meanLR = meanProductsFullLow.first();
+    bandMeanLR[0] = meanProductsFullLow.second();
+    bandMeanLR[1] = meanProductsMidHigh.first();
+    bandMeanLR[2] = meanProductsMidHigh.second();
 
     for (int band = 0; band < numBands; ++band)
     {
-        const double bl = bandLeft[band];
-        const double br = bandRight[band];
-        bandMeanLR[band] += (bl * br - bandMeanLR[band]) * c;
-        bandMeanLL[band] += (bl * bl - bandMeanLL[band]) * c;
-        bandMeanRR[band] += (br * br - bandMeanRR[band]) * c;
+        bandMeanLL[band] = bandSquares[band].first();
+        bandMeanRR[band] = bandSquares[band].second();
     }
 
-    const double kl = kHighPass[0].tick (kShelf[0].tick (l));
-    const double kr = kHighPass[1].tick (kShelf[1].tick (r));
-    const double mono = (kl + kr) * 0.5;
-    kMeanLL += (kl * kl - kMeanLL) * q;
-    kMeanRR += (kr * kr - kMeanRR) * q;
-    kMeanMono += (mono * mono - kMeanMono) * q;
+    kMeanLL = kSquares.first();
+    kMeanRR = kSquares.second();
+    kMeanMono = kMono;
 
-    runningPeakLeft = std::max (std::abs (left), runningPeakLeft);
-    runningPeakRight = std::max (std::abs (right), runningPeakRight);
+    for (int stage = 0; stage < bandStagesPerChannel; ++stage)
+        st[stage].storeStates (bandStages[0][stage], bandStages[1][stage]);
 
-    if (--scopeCountdown <= 0)
+    shelf.storeStates (kShelf[0], kShelf[1]);
+    highPass.storeStates (kHighPass[0], kHighPass[1]);
+
+    // Peaks: the largest magnitude does not depend on the order the samples are looked at.
+    float peakLeft = runningPeakLeft;
+    float peakRight = runningPeakRight;
+
+    for (int i = 0; i < n; ++i)
     {
-        scopeCountdown = scopeDecimation;
-        pendingPoints[pendingCount++] = { left, right };
+        peakLeft = std::max (std::abs (left[i]), peakLeft);
+        peakRight = std::max (std::abs (right[i]), peakRight);
+    }
+
+    runningPeakLeft = peakLeft;
+    runningPeakRight = peakRight;
+
+    // Vectorscope: one point every scopeDecimation samples, counted across runs and blocks.
+    int next = scopeCountdown - 1;
+
+    for (; next < n; next += scopeDecimation)
+    {
+        pendingPoints[pendingCount++] = { left[next], right[next] };
 
         if (pendingCount >= pendingPointsSize)
             flushScopePoints();
     }
 
-    if (--frameCountdown <= 0)
-    {
-        frameCountdown = framePeriod;
-        pushFrame();
-    }
+    scopeCountdown = next - n + 1;
 }
 
 void DspEngine::pushFrame() noexcept

@@ -95,7 +95,8 @@ public:
 
 private:
     void setMonoBassCutoff (float hz) noexcept;
-    void analyseSample (float left, float right) noexcept;
+    void analyseBlock (const float* left, const float* right, int numSamples) noexcept;
+    void analyseRun (const float* left, const float* right, int numSamples) noexcept;
     void pushFrame() noexcept;
     void flushScopePoints() noexcept;
     void updateBandSplit() noexcept;

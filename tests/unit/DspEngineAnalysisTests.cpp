@@ -8,6 +8,7 @@
 #include <ebur128.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -534,5 +535,171 @@ TEST (DspEngineAnalysis, ExtremeSampleRatesStayFinite)
 
         EXPECT_GT (frames.back().loudnessLeftDb, -20.0f);
         EXPECT_LT (frames.back().loudnessLeftDb, 10.0f);
+    }
+}
+
+//==============================================================================================
+namespace
+{
+// The measurement written the plain way, one sample at a time with scalar doubles. The engine
+// works on blocks and pairs of channels for speed and must match it bit for bit.
+struct PlainAnalysis
+{
+    explicit PlainAnalysis (double rate)
+        : sampleRate (rate),
+          c (onePoleCoefficient (DspEngine::correlationSeconds, rate)),
+          q (onePoleCoefficient (DspEngine::loudnessSeconds, rate)),
+          framePeriod (static_cast<int> (std::lround (rate / DspEngine::framesPerSecond))),
+          countdown (framePeriod)
+    {
+        for (int channel = 0; channel < 2; ++channel)
+            computeKWeighting (rate, shelf[channel], highPass[channel]);
+    }
+
+    // The clamped split frequencies, as the engine reports them.
+    void design (float lowHz, float highHz)
+    {
+        for (auto& channelStages : stages)
+            for (int stage = 0; stage < DspEngine::bandStagesPerChannel; ++stage)
+                setSvfCutoff (channelStages[stage], stage < 3 ? lowHz : highHz, sampleRate);
+    }
+
+    void analyse (float left, float right)
+    {
+        const double l = left, r = right;
+        meanLR += (l * r - meanLR) * c;
+        meanLL += (l * l - meanLL) * c;
+        meanRR += (r * r - meanRR) * c;
+
+        double bands[2][3];
+        const double input[2] = { l, r };
+
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            auto* st = stages[ch];
+            const auto split = st[0].tick (input[ch]);
+            bands[ch][0] = st[1].tick (split.lowPass).lowPass;
+            const double lowCut = st[2].tick (split.highPass).highPass;
+            bands[ch][1] = st[4].tick (st[3].tick (lowCut).lowPass).lowPass;
+            bands[ch][2] = st[6].tick (st[5].tick (input[ch]).highPass).highPass;
+        }
+
+        for (int b = 0; b < 3; ++b)
+        {
+            bandLR[b] += (bands[0][b] * bands[1][b] - bandLR[b]) * c;
+            bandLL[b] += (bands[0][b] * bands[0][b] - bandLL[b]) * c;
+            bandRR[b] += (bands[1][b] * bands[1][b] - bandRR[b]) * c;
+        }
+
+        const double kl = highPass[0].tick (shelf[0].tick (l));
+        const double kr = highPass[1].tick (shelf[1].tick (r));
+        const double mono = (kl + kr) * 0.5;
+        kLL += (kl * kl - kLL) * q;
+        kRR += (kr * kr - kRR) * q;
+        kMono += (mono * mono - kMono) * q;
+
+        peakLeft = std::max (std::abs (left), peakLeft);
+        peakRight = std::max (std::abs (right), peakRight);
+
+        if (--countdown <= 0)
+        {
+            countdown = framePeriod;
+            AnalysisFrame f;
+            const double p = (meanLL + meanRR) * 0.5;
+            f.hasSignal = p > 1.0e-7;
+            f.levelFullDb = powerToDecibels (p, -120.0f);
+            f.corrFull = f.hasSignal ? correlationOf (meanLR, meanLL, meanRR) : 0.0f;
+            f.corrLow = correlationOf (bandLR[0], bandLL[0], bandRR[0]);
+            f.corrMid = correlationOf (bandLR[1], bandLL[1], bandRR[1]);
+            f.corrHigh = correlationOf (bandLR[2], bandLL[2], bandRR[2]);
+            f.levelLowDb = powerToDecibels ((bandLL[0] + bandRR[0]) * 0.5, -120.0f);
+            f.levelMidDb = powerToDecibels ((bandLL[1] + bandRR[1]) * 0.5, -120.0f);
+            f.levelHighDb = powerToDecibels ((bandLL[2] + bandRR[2]) * 0.5, -120.0f);
+            f.loudnessLeftDb = powerToDecibels (kLL, -120.0f);
+            f.loudnessRightDb = powerToDecibels (kRR, -120.0f);
+            const double e = (kLL + kRR) * 0.5;
+            f.monoDropDb = e > 1.0e-9 ? std::clamp (static_cast<float> (10.0 * std::log10 (std::max (kMono, 1.0e-30) / e)), -60.0f, 0.0f)
+                                      : 0.0f;
+            f.peakLeft = peakLeft;
+            f.peakRight = peakRight;
+            peakLeft = peakRight = 0.0f;
+            frames.push_back (f);
+        }
+    }
+
+    double sampleRate, c, q;
+    int framePeriod, countdown;
+    double meanLR = 0, meanLL = 0, meanRR = 0, bandLR[3] {}, bandLL[3] {}, bandRR[3] {}, kLL = 0, kRR = 0, kMono = 0;
+    SvfStage stages[2][DspEngine::bandStagesPerChannel];
+    Biquad shelf[2], highPass[2];
+    float peakLeft = 0.0f, peakRight = 0.0f;
+    std::vector<AnalysisFrame> frames;
+};
+
+bool sameBits (const AnalysisFrame& a, const AnalysisFrame& b)
+{
+    const float x[] = { a.corrFull, a.corrLow, a.corrMid, a.corrHigh, a.levelLowDb, a.levelMidDb, a.levelHighDb,
+                        a.monoDropDb, a.loudnessLeftDb, a.loudnessRightDb, a.peakLeft, a.peakRight, a.levelFullDb };
+    const float y[] = { b.corrFull, b.corrLow, b.corrMid, b.corrHigh, b.levelLowDb, b.levelMidDb, b.levelHighDb,
+                        b.monoDropDb, b.loudnessLeftDb, b.loudnessRightDb, b.peakLeft, b.peakRight, b.levelFullDb };
+    return std::memcmp (x, y, sizeof (x)) == 0 && a.hasSignal == b.hasSignal;
+}
+} // namespace
+
+TEST (DspEngineAnalysis, MatchesThePlainPerSampleMeasurementBitForBit)
+{
+    // Odd block sizes put frame and point boundaries anywhere in a block; the splits move halfway.
+    for (const double sampleRate : { 44100.0, 96000.0 })
+    {
+        for (const int blockSize : { 1, 100, 512, 1024 })
+        {
+            SCOPED_TRACE (juce::String (sampleRate) + " Hz, blocks of " + juce::String (blockSize));
+            const int length = static_cast<int> (sampleRate);
+            auto signal = makeNoise (length, 17, 0.8f);
+            for (int i = 0; i < length; ++i)
+                signal.right[static_cast<size_t> (i)] = 0.6f * signal.left[static_cast<size_t> (i)] + 0.4f * signal.right[static_cast<size_t> (i)];
+
+            const auto input = signal;
+            const auto first = splits (150.0f, 2500.0f), second = splits (90.0f, 6000.0f);
+            auto engine = preparedEngine (sampleRate, first);
+            PlainAnalysis plain (sampleRate);
+            plain.design (150.0f, 2500.0f);
+
+            std::vector<ScopePoint> points (static_cast<size_t> (length));
+            int numPoints = 0;
+
+            for (int start = 0; start < length; start += blockSize)
+            {
+                const int n = std::min (blockSize, length - start);
+                const bool moved = start >= length / 2;
+                engine->setParameters (moved ? second : first);
+
+                if (moved && start - blockSize < length / 2)
+                    plain.design (90.0f, 6000.0f);
+
+                engine->process (signal.left.data() + start, signal.right.data() + start, n);
+
+                for (int i = start; i < start + n; ++i)
+                    plain.analyse (input.left[static_cast<size_t> (i)], input.right[static_cast<size_t> (i)]);
+
+                numPoints += engine->readScopePoints (points.data() + numPoints, length - numPoints);
+            }
+
+            const auto frames = drainFrames (*engine);
+            ASSERT_EQ (frames.size(), plain.frames.size());
+
+            for (size_t k = 0; k < frames.size(); ++k)
+                ASSERT_TRUE (sameBits (frames[k], plain.frames[k])) << "frame " << k;
+
+            const int decimation = engine->getScopeDecimation();
+            ASSERT_EQ (numPoints, length / decimation);
+
+            for (int p = 0; p < numPoints; ++p)
+            {
+                const auto source = static_cast<size_t> ((p + 1) * decimation - 1);
+                ASSERT_EQ (points[static_cast<size_t> (p)].left, input.left[source]) << p;
+                ASSERT_EQ (points[static_cast<size_t> (p)].right, input.right[source]) << p;
+            }
+        }
     }
 }
