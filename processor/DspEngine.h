@@ -75,8 +75,9 @@ public:
     int readFrames (AnalysisFrame* dest, int maxFrames) noexcept;
 
     // Copies up to maxPoints of the newest waiting vectorscope points to dest, oldest first, and
-    // returns how many; older points beyond maxPoints are dropped, so maxPoints 0 empties the
-    // FIFO. The consumer side of the scope FIFO: one thread only (the editor, message thread).
+    // returns how many; older points beyond maxPoints are dropped, so maxPoints 0 (or a null dest)
+    // empties the FIFO. The consumer side of the scope FIFO: one thread only (the editor, message
+    // thread).
     int readScopePoints (ScopePoint* dest, int maxPoints) noexcept;
 
     // Drops every waiting vectorscope point. Same thread as readScopePoints().
@@ -91,7 +92,11 @@ public:
     // and one channel's stages (0 left, 1 right). Same thread as process().
     float getLowSplitHz() const noexcept                 { return lastLowSplitHz; }
     float getHighSplitHz() const noexcept                { return lastHighSplitHz; }
-    const SvfStage& getBandStage (int channel, int stage) const noexcept { return bandStages[channel][stage]; }
+    const SvfStage& getBandStage (int channel, int stage) const noexcept
+    {
+        jassert (channel >= 0 && channel < 2 && stage >= 0 && stage < bandStagesPerChannel);
+        return bandStages[channel][stage];
+    }
 
 private:
     void setMonoBassCutoff (float hz) noexcept;
