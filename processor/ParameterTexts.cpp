@@ -1,5 +1,7 @@
 #include "processor/ParameterTexts.h"
 
+#include "processor/VerdictGrades.h"
+
 #include <cmath>
 
 namespace ParamIDs
@@ -22,11 +24,6 @@ constexpr float tenKiloHertz = 10000.0f;
 constexpr float monoBassOffBelowHz = 30.0f;
 constexpr float percent = 100.0f;
 constexpr float showPlusAbove = 0.04f;
-constexpr float safeFrom = 0.75f;
-constexpr float checkFrom = 0.25f;
-constexpr float safeValue = 1.0f;
-constexpr float checkValue = 0.5f;
-constexpr float notSafeValue = 0.0f;
 
 juce::String withoutTrailingZeros (juce::String text)
 {
@@ -101,36 +98,12 @@ float outputFromText (const juce::String& text)
 
 juce::String verdictToText (float value)
 {
-    if (value >= safeFrom)
-        return "Safe";
-
-    if (value >= checkFrom)
-        return "Check";
-
-    return "Not safe";
+    return lampName (lampFromValue (value));
 }
 
 float verdictFromText (const juce::String& text)
 {
-    // "Not safe" also contains "safe", so "not" is tested first.
-    if (text.containsIgnoreCase ("not"))
-        return notSafeValue;
-
-    if (text.containsIgnoreCase ("check"))
-        return checkValue;
-
-    if (text.containsIgnoreCase ("safe"))
-        return safeValue;
-
-    const float number = text.getFloatValue();
-
-    if (number >= safeFrom)
-        return safeValue;
-
-    if (number >= checkFrom)
-        return checkValue;
-
-    return notSafeValue;
+    return lampToValue (lampFromText (text));
 }
 
 juce::AudioParameterFloatAttributes makeFloatAttributes (std::function<juce::String (float)> toText,

@@ -1,5 +1,7 @@
 #include "processor/TessalineProcessor.h"
 
+#include "processor/VerdictGrades.h"
+
 #include <cmath>
 
 namespace
@@ -95,7 +97,11 @@ TessalineProcessor::TessalineProcessor()
     verdictParameter = verdict.get();
     addParameter (verdict.release());
 
-    // The meter state's first update and the shared meter thread come here, before the timer.
+    // A verdict exists before the first tick: the waiting one, published as 0.5.
+    meters.update (nullptr, 0, getParameterSnapshot());
+    pendingVerdictValue.store (lampToValue (meters.lampFilter.lamp));
+
+    // The shared meter thread comes here, before the timer.
 
     startTimer (tickIntervalMs);
 }
@@ -220,10 +226,12 @@ bool TessalineProcessor::isBusesLayoutSupported (const BusesLayout& layouts) con
 //==============================================================================================
 void TessalineProcessor::timerCallback()
 {
-    [[maybe_unused]] const auto snapshot = getParameterSnapshot();
+    const auto snapshot = getParameterSnapshot();
 
-    // Reading the analysis frames, the meter state's update and the verdict's publication follow
-    // here, in that order.
+    meters.pullFrames (engine, snapshot);
+    pendingVerdictValue.store (lampToValue (meters.lampFilter.lamp));
+
+    // The verdict's publication to the host follows here.
 
     if (meterListener != nullptr)
         meterListener->meterValuesChanged();

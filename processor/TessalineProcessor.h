@@ -1,6 +1,7 @@
 #pragma once
 
 #include "processor/DspEngine.h"
+#include "processor/MeterState.h"
 #include "processor/ParameterSnapshot.h"
 #include "processor/ParameterTexts.h"
 
@@ -96,7 +97,7 @@ private:
 public:
     juce::AudioProcessorValueTreeState parameters;
     DspEngine engine;
-    // The message-thread meter state goes here.
+    MeterState meters;                                         // message thread only
     juce::AudioParameterFloat* verdictParameter = nullptr;   // owned by the AudioProcessor base
     std::atomic<float> pendingVerdictValue { 0.5f };          // the lamp's host value to publish
     std::atomic<bool> badgeMode { false };

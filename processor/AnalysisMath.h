@@ -1,0 +1,22 @@
+#pragma once
+
+#include "processor/Biquad.h"
+
+// Small pure helpers of the analysis. Any thread.
+
+// Correlation of two signals from their running means of L x R, L squared and R squared, -1..1;
+// 0 when both are too quiet to judge (their powers add up to less than 2e-9).
+float correlationOf (double meanLR, double meanLL, double meanRR) noexcept;
+
+// A power (mean square, linear) in dB, never below floorDb; floorDb for anything not above 1e-12.
+float powerToDecibels (double power, float floorDb) noexcept;
+
+// Coefficient of a one-pole smoother with the given time constant in seconds at a sample rate in
+// Hz: each sample moves the mean by this share of the distance to the new value.
+double onePoleCoefficient (double seconds, double sampleRate) noexcept;
+
+// Designs the two sections of the K-weighting (a high-frequency shelf of about +4 dB, then a
+// high-pass near 38 Hz) for a sample rate in Hz, by the bilinear transform of the published
+// analogue prototypes. At 48 kHz this yields the published coefficient table. The states are
+// left alone.
+void computeKWeighting (double sampleRate, Biquad& shelf, Biquad& highPass) noexcept;
