@@ -134,4 +134,3 @@ BENCHMARK (BM_EngineFixIdle)->Arg (44100)->Arg (48000)->Arg (96000);
 BENCHMARK (BM_EngineFixActive)->Arg (44100)->Arg (48000)->Arg (96000);
 BENCHMARK (BM_ReferenceMomentary)->Arg (44100)->Arg (48000)->Arg (96000);
 
-BENCHMARK_MAIN();
