@@ -27,7 +27,8 @@ bool startsWithDoctype (const char* text, int numBytes) noexcept
     return true;
 }
 
-// JUCE's reader expands the entities a document type declares without any limit, so one
+// False when the text nests (or could nest) deeper than maxStateMarkupOpenings, or declares a
+// document type: JUCE's reader expands declared entities without any limit, so one
 // self-referencing entity recurses until the stack is gone; a state of ours declares none.
 // The text ends at its first zero byte, as the reader sees it.
 bool hasBoundedMarkup (const char* text, int numBytes) noexcept
@@ -149,11 +150,16 @@ private:
         return skipPastIfAt ("<!--", "-->") || skipPastIfAt ("<?", "?>");
     }
 
+    // Spaces, comments and processing instructions, as the reader skips them between names.
     void skipSpaces() noexcept
     {
-        while (! atEnd() && (isMarkupSpace (text[pos]) || skipCommentOrInstruction()))
+        for (;;)
+        {
             if (! atEnd() && isMarkupSpace (text[pos]))
                 ++pos;
+            else if (! skipCommentOrInstruction())
+                return;
+        }
     }
 
     juce::juce_wchar peek (int& next) const noexcept
@@ -234,6 +240,8 @@ private:
     const char* text;
     int size;
     int pos = 0;
+
+    JUCE_DECLARE_NON_COPYABLE (MarkupNames)
 };
 
 // JUCE's XML reader steps over a whole UTF-8 sequence at a time without looking at the bytes it

@@ -102,7 +102,7 @@ TessalineProcessor::TessalineProcessor()
     verdictParameter = verdict.get();
     addParameter (verdict.release());
 
-    // The meter state's first update comes here, before the timer.
+    // The meter state's first update and the shared meter thread come here, before the timer.
 
     // Under VST3 the shared meter thread publishes the verdict; elsewhere the tick does.
     if (wrapperType == wrapperType_VST3)
