@@ -221,6 +221,10 @@ TEST (PluginState, IgnoresBlobsThatAreNotItsState)
     auto withMagic = [&] (char first) { auto b = good; b[0] = first; return b; };
     auto withLength = [&] (juce::uint32 length) { auto b = good; writeLength (b, length); return b; };
 
+    auto unfinishedCharacter = makeBlob ("<Tessaline badge=\"1\"><A/>x");
+    unfinishedCharacter.insert (unfinishedCharacter.end() - 1, '\xf0');
+    writeLength (unfinishedCharacter, static_cast<juce::uint32> (unfinishedCharacter.size() - 9));
+
     juce::String deep;
     for (int i = 0; i < 20000; ++i)
         deep << "<a>";
@@ -233,6 +237,7 @@ TEST (PluginState, IgnoresBlobsThatAreNotItsState)
         { "length 0", withLength (0) },
         { "length with the top bit set", withLength (0x80000010u) },
         { "text that is not XML", makeBlob ("this is not a state") },
+        { "unfinished UTF-8 sequence", unfinishedCharacter },
         { "unclosed root", makeBlob ("<Tessaline badge=\"0\">") },
         { "other root tag", makeBlob (stateXml ("badge=\"1\"", {}, "Other")) },
         { "tag with a prefix", makeBlob (stateXml ("badge=\"1\"", {}, "xTessaline")) },
