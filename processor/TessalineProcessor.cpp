@@ -1,5 +1,6 @@
 #include "processor/TessalineProcessor.h"
 
+#include "processor/StateBlob.h"
 #include "processor/VerdictGrades.h"
 
 #include <cmath>
@@ -10,7 +11,12 @@ const juce::Identifier stateType { "Tessaline" };
 constexpr int parameterVersion = 1;
 constexpr int verdictParameterVersion = 2;
 constexpr float verdictDefault = 0.5f;
-constexpr int placeholderTimeSliceMs = 40;
+constexpr float verdictTolerance = 1.0e-4f;      // smaller differences are not sent to the host
+constexpr int meterStopTimeoutMs = 2000;
+
+const juce::Identifier versionKey { "version" };
+const juce::Identifier badgeKey { "badge" };
+constexpr int stateFormatVersion = 1;
 
 float finiteOr (const std::atomic<float>* value, float fallback) noexcept
 {
@@ -101,7 +107,9 @@ TessalineProcessor::TessalineProcessor()
     meters.update (nullptr, 0, getParameterSnapshot());
     pendingVerdictValue.store (lampToValue (meters.lampFilter.lamp));
 
-    // The shared meter thread comes here, before the timer.
+    // Under VST3 the shared meter thread publishes the verdict; elsewhere the tick does.
+    if (wrapperType == wrapperType_VST3)
+        meterNotifier.emplace();
 
     startTimer (tickIntervalMs);
 }
@@ -120,6 +128,10 @@ TessalineProcessor::~TessalineProcessor()
     }
 
     stopTimer();
+
+    // Waits for a running slice of ours to end, so none can reach the members being destroyed.
+    if (meterNotifier.has_value())
+        (*meterNotifier)->removeTimeSliceClient (this);
 }
 
 //==============================================================================================
@@ -132,10 +144,15 @@ void TessalineProcessor::prepareToPlay (double sampleRate, int)
 {
     engine.setParameters (getParameterSnapshot());
     engine.prepare (sampleRate);
+
+    if (meterNotifier.has_value())
+        (*meterNotifier)->addTimeSliceClient (this);
 }
 
 void TessalineProcessor::releaseResources()
 {
+    if (meterNotifier.has_value())
+        (*meterNotifier)->removeTimeSliceClient (this);
 }
 
 void TessalineProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -208,12 +225,35 @@ void TessalineProcessor::setCurrentProgram (int)          {}
 const juce::String TessalineProcessor::getProgramName (int) { return "Default"; }
 void TessalineProcessor::changeProgramName (int, const juce::String&) {}
 
-void TessalineProcessor::getStateInformation (juce::MemoryBlock&)
+void TessalineProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
+    auto state = parameters.copyState();
+    state.setProperty (versionKey, stateFormatVersion, nullptr);
+    state.setProperty (badgeKey, badgeMode.load() ? 1 : 0, nullptr);
+
+    if (auto xml = state.createXml())
+        copyXmlToBinary (*xml, destData);
+    else
+        destData.reset();
 }
 
-void TessalineProcessor::setStateInformation (const void*, int)
+void TessalineProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    const auto xml = readStateXml (data, sizeInBytes);
+
+    // Compared without regard to case, as JUCE's hasTagName does, minus its debug complaint.
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (stateType.toString()))
+        return;
+
+    auto state = juce::ValueTree::fromXml (*xml);
+
+    // An open editor follows the flag on its next tick; the host is not told, as loading is not
+    // an edit of the project.
+    badgeMode.store (static_cast<int> (state.getProperty (badgeKey, 0)) != 0);
+    state.removeProperty (badgeKey, nullptr);
+
+    limitParameterValues (state, parameters);
+    parameters.replaceState (state);
 }
 
 bool TessalineProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
@@ -231,7 +271,9 @@ void TessalineProcessor::timerCallback()
     meters.pullFrames (engine, snapshot);
     pendingVerdictValue.store (lampToValue (meters.lampFilter.lamp));
 
-    // The verdict's publication to the host follows here.
+    // Without the shared meter thread the tick publishes the verdict itself.
+    if (! meterNotifier.has_value())
+        pushVerdictToHost();
 
     if (meterListener != nullptr)
         meterListener->meterValuesChanged();
@@ -239,7 +281,30 @@ void TessalineProcessor::timerCallback()
 
 int TessalineProcessor::useTimeSlice()
 {
-    return placeholderTimeSliceMs;
+    pushVerdictToHost();
+    return meterSliceMs;
+}
+
+void TessalineProcessor::pushVerdictToHost()
+{
+    const float pending = pendingVerdictValue.load();
+    auto& parameter = static_cast<juce::AudioProcessorParameter&> (*verdictParameter);
+
+    // The range is 0..1, so the normalised value is the value itself.
+    if (std::abs (parameter.getValue() - pending) > verdictTolerance)
+        parameter.setValueNotifyingHost (pending);
+}
+
+//==============================================================================================
+TessalineProcessor::MeterNotifier::MeterNotifier()
+    : juce::TimeSliceThread ("Tessaline meter")
+{
+    startThread (juce::Thread::Priority::low);
+}
+
+TessalineProcessor::MeterNotifier::~MeterNotifier()
+{
+    stopThread (meterStopTimeoutMs);
 }
 
 //==============================================================================================

@@ -25,7 +25,22 @@ public:
         virtual void meterValuesChanged() = 0;
     };
 
+    // The process-wide thread that publishes the verdict of every prepared VST3 instance: a
+    // time-slice thread named "Tessaline meter" at low priority, started when made and stopped
+    // (waiting at most 2000 ms) when destroyed. Shared through a juce::SharedResourcePointer, so
+    // the first holder makes it and the last one deletes it. Message thread.
+    class MeterNotifier final : public juce::TimeSliceThread
+    {
+    public:
+        MeterNotifier();
+        ~MeterNotifier() override;
+
+    private:
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MeterNotifier)
+    };
+
     static constexpr int tickIntervalMs = 16;
+    static constexpr int meterSliceMs = 40;
 
     // Message thread (JUCE's plug-in client creates the processor there).
     TessalineProcessor();
@@ -73,8 +88,14 @@ public:
     // The 16 ms tick. Message thread.
     void timerCallback() override;
 
-    // Called by the shared meter thread; returns the milliseconds until the next call.
+    // Called by the shared meter thread while this processor is prepared: publishes the verdict
+    // and returns the milliseconds until the next call (meterSliceMs).
     int useTimeSlice() override;
+
+    // Sets the "verdict" parameter to pendingVerdictValue when they differ by more than 0.0001,
+    // so the host hears only of real changes. The meter thread, or the tick on the message thread
+    // when there is no meter thread.
+    void pushVerdictToHost();
 
     //==========================================================================================
     // The current parameter values: eight atomic loads, so any thread may call it. A value that
@@ -102,7 +123,8 @@ public:
     std::atomic<float> pendingVerdictValue { 0.5f };          // the lamp's host value to publish
     std::atomic<bool> badgeMode { false };
     MeterListener* meterListener = nullptr;                    // not owned; message thread only
-    // The shared meter thread holder goes here.
+    // Engaged from construction to destruction when JUCE's VST3 client made this processor.
+    std::optional<juce::SharedResourcePointer<MeterNotifier>> meterNotifier;
 
 private:
     std::atomic<float>* listenParam = nullptr;

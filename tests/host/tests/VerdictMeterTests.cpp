@@ -44,10 +44,7 @@ double playUntilVerdict (RawProcessor& processor, ControllerProbe& controller, f
 }
 } // namespace
 
-// Disabled while the processor's tick and meter thread do not publish the lamp yet: enable it with
-// them. The output-change path it relies on was checked with a processor that sets the "verdict"
-// parameter from its audio thread.
-TEST (VerdictMeter, DISABLED_ReachesTheHostAsAnOutputParameterChange)
+TEST (VerdictMeter, ReachesTheHostAsAnOutputParameterChange)
 {
     auto plugin = loadBundle();
     ASSERT_NE (plugin, nullptr);

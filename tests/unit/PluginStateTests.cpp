@@ -1,0 +1,469 @@
+#include "processor/TessalineProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <functional>
+#include <iostream>
+#include <string>
+#include <vector>
+
+namespace
+{
+using Bytes = std::vector<char>;
+
+// The saved parameters, in host order (a function: the ids are made at start-up too).
+juce::StringArray savedParameterIds()
+{
+    return { ParamIDs::listen, ParamIDs::swap, ParamIDs::flip, ParamIDs::monoBass,
+             ParamIDs::width, ParamIDs::output, ParamIDs::lowSplit, ParamIDs::highSplit };
+}
+
+void setParameter (TessalineProcessor& processor, const juce::String& id, float value)
+{
+    auto* parameter = processor.parameters.getParameter (id);
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+}
+
+float rawValue (TessalineProcessor& processor, const juce::String& id)
+{
+    return processor.parameters.getRawParameterValue (id)->load();
+}
+
+float defaultValue (TessalineProcessor& processor, const juce::String& id)
+{
+    auto* parameter = processor.parameters.getParameter (id);
+    return parameter->convertFrom0to1 (parameter->getDefaultValue());
+}
+
+// Parameters away from their defaults, in the badge, with a verdict the analysis left at "safe".
+void makeDistinct (TessalineProcessor& processor)
+{
+    setParameter (processor, ParamIDs::listen, 3.0f);
+    setParameter (processor, ParamIDs::swap, 1.0f);
+    setParameter (processor, ParamIDs::monoBass, 120.0f);
+    setParameter (processor, ParamIDs::width, 1.5f);
+    setParameter (processor, ParamIDs::output, -6.0f);
+    setParameter (processor, ParamIDs::highSplit, 4000.0f);
+    processor.badgeMode = true;
+    processor.verdictParameter->setValueNotifyingHost (1.0f);
+}
+
+struct Observed
+{
+    std::vector<float> values;
+    bool badge = false;
+    float verdict = 0.0f;
+
+    bool operator== (const Observed& other) const
+    {
+        return values == other.values && badge == other.badge && verdict == other.verdict;
+    }
+};
+
+Observed observe (TessalineProcessor& processor)
+{
+    Observed observed;
+
+    for (const auto& id : savedParameterIds())
+        observed.values.push_back (rawValue (processor, id));
+
+    observed.badge = processor.badgeMode.load();
+    observed.verdict = processor.verdictParameter->get();
+    return observed;
+}
+
+Bytes save (TessalineProcessor& processor)
+{
+    juce::MemoryBlock block;
+    processor.getStateInformation (block);
+    const auto* data = static_cast<const char*> (block.getData());
+    return Bytes (data, data + block.getSize());
+}
+
+void load (TessalineProcessor& processor, const Bytes& blob)
+{
+    processor.setStateInformation (blob.empty() ? nullptr : blob.data(), static_cast<int> (blob.size()));
+}
+
+void writeLength (Bytes& blob, juce::uint32 length)
+{
+    for (int i = 0; i < 4; ++i)
+        blob[static_cast<size_t> (4 + i)] = static_cast<char> ((length >> (8 * i)) & 0xff);
+}
+
+juce::uint32 readLength (const Bytes& blob)
+{
+    return juce::ByteOrder::littleEndianInt (blob.data() + 4);
+}
+
+// A blob in the plug-in's layout around the given text: magic, length, text, zero byte.
+Bytes makeBlob (const juce::String& xmlText)
+{
+    Bytes blob { 'V', 'C', '2', '!', 0, 0, 0, 0 };
+    const auto* utf8 = xmlText.toRawUTF8();
+    blob.insert (blob.end(), utf8, utf8 + xmlText.getNumBytesAsUTF8());
+    blob.push_back (0);
+    writeLength (blob, static_cast<juce::uint32> (blob.size() - 9));
+    return blob;
+}
+
+juce::String textOf (const Bytes& blob)
+{
+    return juce::String::fromUTF8 (blob.data() + 8, static_cast<int> (readLength (blob)));
+}
+
+juce::String stateXml (const juce::String& rootAttributes, const juce::String& children = {},
+                       const juce::String& tag = "Tessaline")
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <" + tag + " " + rootAttributes + ">" + children
+           + "<PARAM id=\"width\" value=\"0.25\"/></" + tag + ">";
+}
+
+// The parameters whose value is not finite or lies outside the range, as "id raw/normalised".
+juce::String unusableValues (TessalineProcessor& processor)
+{
+    juce::String unusable;
+
+    for (const auto& id : savedParameterIds())
+    {
+        auto* parameter = processor.parameters.getParameter (id);
+        const auto& range = parameter->getNormalisableRange();
+        const float raw = rawValue (processor, id);
+        const float normalised = parameter->getValue();
+
+        if (! std::isfinite (raw) || raw < range.start || raw > range.end
+            || ! std::isfinite (normalised) || normalised < 0.0f || normalised > 1.0f)
+            unusable << id << " " << raw << "/" << normalised << "; ";
+    }
+
+    return unusable;
+}
+
+struct HostChangeCounter final : juce::AudioProcessorListener
+{
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override { ++changes; }
+    int changes = 0;
+};
+} // namespace
+
+TEST (PluginState, SavedBlobHasTheXmlStateLayout)
+{
+    TessalineProcessor processor;
+
+    for (const bool badge : { false, true })
+    {
+        SCOPED_TRACE (badge ? "badge" : "full window");
+        processor.setBadgeMode (badge);
+        const auto blob = save (processor);
+
+        ASSERT_GT (blob.size(), 9u);
+        EXPECT_EQ (juce::String (blob.data(), 4), "VC2!");
+        EXPECT_EQ (readLength (blob), blob.size() - 9);
+        EXPECT_EQ (blob.back(), 0);
+
+        const auto text = textOf (blob);
+        EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <Tessaline "));
+        EXPECT_FALSE (text.containsAnyOf ("\r\n"));
+        EXPECT_FALSE (text.contains (ParamIDs::verdict)) << text;
+
+        const auto xml = juce::parseXML (text);
+        ASSERT_NE (xml, nullptr);
+        EXPECT_EQ (xml->getTagName(), "Tessaline");
+        EXPECT_EQ (xml->getStringAttribute ("version"), "1");
+        EXPECT_EQ (xml->getStringAttribute ("badge"), badge ? "1" : "0");
+
+        juce::StringArray ids;
+        for (auto* param : xml->getChildWithTagNameIterator ("PARAM"))
+            ids.add (param->getStringAttribute ("id"));
+        ids.sort (false);
+
+        auto expected = savedParameterIds();
+        expected.sort (false);
+        EXPECT_EQ (ids, expected);
+    }
+
+    // The destination's old contents are replaced, not appended to.
+    juce::MemoryBlock used (1000, true);
+    processor.getStateInformation (used);
+    EXPECT_EQ (used.getSize(), save (processor).size());
+}
+
+TEST (PluginState, RestoresParametersAndBadgeWithoutMarkingTheProjectModified)
+{
+    TessalineProcessor source;
+    makeDistinct (source);
+    const auto blob = save (source);
+
+    TessalineProcessor target;
+    target.verdictParameter->setValueNotifyingHost (0.0f);
+    HostChangeCounter counter;
+    target.addListener (&counter);
+    load (target, blob);
+    target.removeListener (&counter);
+
+    auto expected = observe (source);
+    expected.verdict = 0.0f;   // never saved: the target keeps its own
+    EXPECT_EQ (observe (target), expected);
+    EXPECT_EQ (counter.changes, 0);
+
+    // A second save of the restored state writes the same document.
+    EXPECT_EQ (textOf (save (target)), textOf (blob));
+}
+
+TEST (PluginState, IgnoresBlobsThatAreNotItsState)
+{
+    TessalineProcessor reference;
+    const auto good = save (reference);
+
+    auto withMagic = [&] (char first) { auto b = good; b[0] = first; return b; };
+    auto withLength = [&] (juce::uint32 length) { auto b = good; writeLength (b, length); return b; };
+
+    auto unfinishedCharacter = makeBlob ("<Tessaline badge=\"1\"><A/>x");
+    unfinishedCharacter.insert (unfinishedCharacter.end() - 1, '\xf0');
+    writeLength (unfinishedCharacter, static_cast<juce::uint32> (unfinishedCharacter.size() - 9));
+
+    juce::String deep;
+    for (int i = 0; i < 20000; ++i)
+        deep << "<a>";
+
+    struct Case { const char* name; Bytes blob; };
+    const Case cases[] = {
+        { "empty", {} },
+        { "8 bytes", Bytes (good.begin(), good.begin() + 8) },
+        { "other magic", withMagic ('W') },
+        { "length 0", withLength (0) },
+        { "length with the top bit set", withLength (0x80000010u) },
+        { "text that is not XML", makeBlob ("this is not a state") },
+        { "unfinished UTF-8 sequence", unfinishedCharacter },
+        { "unclosed root", makeBlob ("<Tessaline badge=\"0\">") },
+        { "other root tag", makeBlob (stateXml ("badge=\"1\"", {}, "Other")) },
+        { "tag with a prefix", makeBlob (stateXml ("badge=\"1\"", {}, "xTessaline")) },
+        // JUCE's reader recurses without limit through nested elements and declared entities.
+        { "deeply nested", makeBlob ("<Tessaline badge=\"1\">" + deep) },
+        { "self-referencing entity",
+          makeBlob ("<?xml version=\"1.0\"?><!DOCTYPE Tessaline [<!ENTITY x \"&&x;\">]><Tessaline badge=\"1\" a=\"&x;\"/>") },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        TessalineProcessor processor;
+        makeDistinct (processor);
+        const auto before = observe (processor);
+        const auto stateBefore = processor.parameters.state;
+
+        testing::internal::CaptureStderr();
+        load (processor, c.blob);
+        const auto messages = testing::internal::GetCapturedStderr();
+
+        EXPECT_EQ (observe (processor), before);
+        EXPECT_TRUE (processor.parameters.state == stateBefore);
+        EXPECT_EQ (messages.find ("Assertion"), std::string::npos) << messages;
+    }
+}
+
+TEST (PluginState, LoadsAcceptedBlobsAsTheHostGaveThem)
+{
+    auto lengthPastTheEnd = makeBlob (stateXml ("badge=\"1\""));
+    writeLength (lengthPastTheEnd, 0x7fff0000u);
+
+    auto cutShort = makeBlob (stateXml ("badge=\"1\""));
+    cutShort.resize (cutShort.size() - 1);   // no zero byte, the text runs to the data's end
+
+    juce::String manyChildren;
+    for (int i = 0; i < 100; ++i)
+        manyChildren << "<EXTRA n=\"" << i << "\"/>";
+
+    using Check = std::function<void (TessalineProcessor&)>;
+    const auto badgeIs = [] (bool badge) -> Check { return [=] (TessalineProcessor& p) { EXPECT_EQ (p.badgeMode.load(), badge); }; };
+
+    struct Case { const char* name; Bytes blob; Check check; };
+    const Case cases[] = {
+        { "badge 1", makeBlob (stateXml ("version=\"1\" badge=\"1\"")), badgeIs (true) },
+        { "badge 0", makeBlob (stateXml ("version=\"1\" badge=\"0\"")), badgeIs (false) },
+        { "badge missing", makeBlob (stateXml ("version=\"1\"")), badgeIs (false) },
+        { "badge true reads as 0", makeBlob (stateXml ("badge=\"true\"")), badgeIs (false) },
+        { "badge 2", makeBlob (stateXml ("badge=\"2\"")), badgeIs (true) },
+        { "root tag in other case", makeBlob (stateXml ("badge=\"1\"", {}, "TESSALINE")), badgeIs (true) },
+        { "length past the end", lengthPastTheEnd, badgeIs (true) },
+        { "cut short", cutShort, badgeIs (true) },
+        { "unknown attribute and child kept",
+          makeBlob (stateXml ("badge=\"0\" future=\"yes\"", "<NOTES text=\"hi\"/>")),
+          [] (TessalineProcessor& p)
+          {
+              const auto xml = juce::parseXML (textOf (save (p)));
+              ASSERT_NE (xml, nullptr);
+              EXPECT_EQ (xml->getStringAttribute ("future"), "yes");
+              EXPECT_EQ (xml->getStringAttribute ("version"), "1");
+              EXPECT_EQ (xml->getStringAttribute ("badge"), "0");
+              ASSERT_NE (xml->getChildByName ("NOTES"), nullptr);
+              EXPECT_EQ (xml->getChildByName ("NOTES")->getStringAttribute ("text"), "hi");
+          } },
+        { "a hundred unknown children", makeBlob (stateXml ("badge=\"1\"", manyChildren)),
+          [] (TessalineProcessor& p) { EXPECT_EQ (p.parameters.state.getNumChildren(), 108); } },
+        { "text content dropped", makeBlob (stateXml ("badge=\"1\"", "stray text")),
+          [] (TessalineProcessor& p) { EXPECT_FALSE (textOf (save (p)).contains ("stray")); } },
+        { "verdict parameter untouched",
+          makeBlob (stateXml ("badge=\"1\"", "<PARAM id=\"verdict\" value=\"0\"/>")),
+          [] (TessalineProcessor& p) { EXPECT_EQ (p.verdictParameter->get(), 1.0f); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        TessalineProcessor processor;
+        makeDistinct (processor);
+        processor.badgeMode = ! processor.badgeMode.load();
+
+        testing::internal::CaptureStderr();
+        load (processor, c.blob);
+        const auto messages = testing::internal::GetCapturedStderr();
+
+        EXPECT_FLOAT_EQ (rawValue (processor, ParamIDs::width), 0.25f);   // the blob was read
+        c.check (processor);
+        EXPECT_EQ (messages.find ("Assertion"), std::string::npos) << messages;
+    }
+}
+
+// A value that is not a number, or lies outside its parameter's range, must not reach the engine
+// or the host as it stands.
+TEST (PluginState, UnusableParameterValuesBecomeUsableOnes)
+{
+    struct Case { const char* text; float expectedWidth; };   // width: 0..2, default 1
+    const Case cases[] = {
+        { "nan", 1.0f }, { "-nan", 1.0f }, { "inf", 1.0f }, { "-inf", 1.0f }, { "1e400", 1.0f },
+        { "1e39", 2.0f }, { "5", 2.0f }, { "-3", 0.0f }, { "abc", 0.0f }, { "", 0.0f }, { "0.5", 0.5f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String ("width=\"") + c.text + "\"");
+        TessalineProcessor processor;
+        setParameter (processor, ParamIDs::width, 1.7f);
+
+        juce::String children;
+        for (const auto& id : savedParameterIds())
+            if (id != ParamIDs::width)
+                children << "<PARAM id=\"" << id << "\" value=\"" << c.text << "\"/>";
+
+        testing::internal::CaptureStderr();
+        load (processor, makeBlob ("<Tessaline>" + children + "<PARAM id=\"width\" value=\"" + c.text
+                                   + "\"/></Tessaline>"));
+        const auto messages = testing::internal::GetCapturedStderr();
+
+        EXPECT_FLOAT_EQ (rawValue (processor, ParamIDs::width), c.expectedWidth);
+        EXPECT_EQ (unusableValues (processor), "");
+        EXPECT_EQ (messages.find ("Assertion"), std::string::npos) << messages;
+
+        if (! std::isfinite (juce::String (c.text).getDoubleValue()))
+        {
+            for (const auto& id : savedParameterIds())
+                EXPECT_FLOAT_EQ (rawValue (processor, id), defaultValue (processor, id)) << id;
+        }
+    }
+
+    // JUCE's value-tree state reads any child that names a parameter, not only "PARAM" ones.
+    TessalineProcessor processor;
+    load (processor, makeBlob ("<Tessaline><OTHER id=\"width\" value=\"nan\"/></Tessaline>"));
+    EXPECT_FLOAT_EQ (rawValue (processor, ParamIDs::width), defaultValue (processor, ParamIDs::width));
+    EXPECT_EQ (unusableValues (processor), "");
+}
+
+// Damaged project files: thousands of corrupted and truncated copies of a real state. Every load
+// must return, and leave the parameters either untouched or all usable.
+TEST (PluginState, SurvivesCorruptedBlobs)
+{
+    TessalineProcessor source;
+    makeDistinct (source);
+    source.parameters.state.setProperty ("future", "kept", nullptr);
+    source.parameters.state.appendChild (juce::ValueTree ("NOTES").setProperty ("text", "a <b> & \"c\"", nullptr), nullptr);
+    const auto original = save (source);
+
+    const char interesting[] = { '<', '>', '/', '"', '\'', '=', '&', ';', '#', '!', '?', ' ', 0,
+                                 '\x80', '\xc3', '\xf0', '\xff', '0', '9', 'e', '-', '.', 'x' };
+    const char* numbers[] = { "nan", "inf", "-inf", "1e39", "1e400", "-1e400", "", "abc", "99999999", "&#0;", "1e-45" };
+
+    juce::Random random (20240611);
+    TessalineProcessor target;
+    const auto verdict = target.verdictParameter->get();
+    int accepted = 0;
+    constexpr int rounds = 12000;
+
+    const auto start = std::chrono::steady_clock::now();
+    testing::internal::CaptureStderr();
+
+    for (int round = 0; round < rounds; ++round)
+    {
+        auto blob = original;
+        const int edits = 1 + random.nextInt (3);
+
+        for (int edit = 0; edit < edits && ! blob.empty(); ++edit)
+        {
+            const auto size = static_cast<int> (blob.size());
+            const auto at = static_cast<size_t> (random.nextInt (size));
+
+            switch (random.nextInt (6))
+            {
+                case 0: blob[at] = static_cast<char> (blob[at] ^ (1 << random.nextInt (8))); break;
+                case 1: blob[at] = interesting[random.nextInt (static_cast<int> (sizeof (interesting)))]; break;
+                case 2: blob.erase (blob.begin() + static_cast<long> (at),
+                                    blob.begin() + static_cast<long> (juce::jmin (size, static_cast<int> (at) + 1 + random.nextInt (40))));
+                        break;
+                case 3:
+                {
+                    const auto length = juce::jmin (size - static_cast<int> (at), 1 + random.nextInt (60));
+                    const Bytes span (blob.begin() + static_cast<long> (at), blob.begin() + static_cast<long> (at) + length);
+                    blob.insert (blob.begin() + random.nextInt (size), span.begin(), span.end());
+                    break;
+                }
+                case 4: blob.resize (static_cast<size_t> (random.nextInt (size))); break;
+                default:
+                {
+                    const std::string text (blob.begin(), blob.end());
+                    const auto value = text.find ("value=\"", static_cast<size_t> (random.nextInt (size)));
+                    if (value != std::string::npos)
+                    {
+                        const auto begin = blob.begin() + static_cast<long> (value) + 7;
+                        const auto end = std::find (begin, blob.end(), '"');
+                        const juce::String number (numbers[random.nextInt (static_cast<int> (std::size (numbers)))]);
+                        blob.insert (blob.erase (begin, end), number.toRawUTF8(), number.toRawUTF8() + number.length());
+                    }
+                    break;
+                }
+            }
+        }
+
+        // Mostly keep the length field true, so that damaged text reaches the XML reader.
+        if (blob.size() >= 9 && random.nextInt (4) != 0)
+            writeLength (blob, static_cast<juce::uint32> (blob.size() - 9));
+
+        const auto before = observe (target);
+        const auto stateBefore = target.parameters.state;
+        load (target, blob);
+
+        if (! (target.parameters.state == stateBefore))
+        {
+            ++accepted;
+        }
+        else
+        {
+            ASSERT_EQ (observe (target), before) << "round " << round;
+        }
+
+        ASSERT_EQ (unusableValues (target), "") << "round " << round << ": " << std::string (blob.begin(), blob.end());
+        ASSERT_EQ (target.verdictParameter->get(), verdict) << "round " << round;
+    }
+
+    const auto messages = testing::internal::GetCapturedStderr();
+    const auto seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+
+    EXPECT_EQ (messages.find ("Assertion"), std::string::npos) << messages.substr (0, 2000);
+    // Both paths were exercised: damaged blobs that were still read, and ones that were refused.
+    EXPECT_GT (accepted, rounds / 10);
+    EXPECT_LT (accepted, rounds - rounds / 10);
+    EXPECT_LT (seconds, 20.0);
+    std::cout << accepted << " of " << rounds << " damaged blobs were read, in " << seconds << " s\n";
+}
