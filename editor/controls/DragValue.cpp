@@ -3,6 +3,7 @@
 #include "editor/look/Fonts.h"
 #include "editor/look/Surfaces.h"
 #include "editor/look/Theme.h"
+#include "editor/views/TextWidth.h"
 
 namespace
 {
@@ -41,7 +42,7 @@ juce::String DragValue::getDisplayText() const
 
 juce::Rectangle<float> DragValue::getPillBounds() const
 {
-    const auto width = juce::jmin (pillFont().getStringWidthFloat (getDisplayText()) + pillPadding, (float) getWidth());
+    const auto width = juce::jmin (textWidth (pillFont(), getDisplayText()) + pillPadding, (float) getWidth());
     const auto height = juce::jmin (maxPillHeight, (float) getHeight());
     return { 0.0f, ((float) getHeight() - height) / 2.0f, width, height };
 }

@@ -1,8 +1,7 @@
 #pragma once
 
 // Helpers for driving controls with synthetic mouse events and for watching what reaches the
-// host: a processor listener that logs change gestures and values, and a cached-image stand-in
-// that counts repaint requests. Message thread only.
+// host: a processor listener that logs change gestures and values. Message thread only.
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -177,27 +176,4 @@ private:
 
     juce::AudioProcessor& processor;
 };
-
-/** Stands in for a component's cached image to count the repaints asked of it; see
-    watchRepaints. */
-class RepaintCounter : public juce::CachedComponentImage
-{
-public:
-    void paint (juce::Graphics&) override {}
-    bool invalidateAll() override { ++count; return false; }
-    bool invalidate (const juce::Rectangle<int>&) override { ++count; return false; }
-    void releaseResources() override {}
-
-    int count = 0;
-};
-
-/** Installs a RepaintCounter on c, which owns it from then on. c must be visible, or JUCE asks
-    nothing of it. */
-inline RepaintCounter& watchRepaints (juce::Component& c)
-{
-    auto* counter = new RepaintCounter();
-    c.setCachedComponentImage (counter);
-    counter->count = 0;     // installing it asks for one repaint
-    return *counter;
-}
 } // namespace testsupport

@@ -1,6 +1,7 @@
 #include "editor/controls/DragValue.h"
 #include "processor/TessalineProcessor.h"
 #include "support/MouseTestSupport.h"
+#include "support/RepaintCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -145,10 +146,11 @@ TEST_F (DragValueFixture, ThePillSitsAtTheLeftEdgeAndFitsTheComponent)
 TEST_F (DragValueFixture, TheLookIsActiveWhileDraggingAndRepaintsOnParameterChanges)
 {
     auto& h = makeHandle ("lowSplit");
-    auto& counter = testsupport::watchRepaints (h);
+    auto& counter = RepaintCounter::attach (h);
+    counter.reset();
 
     parameter ("lowSplit").setValueNotifyingHost (0.25f);
-    EXPECT_GE (counter.count, 1);
+    EXPECT_GE (counter.count(), 1);
 
     EXPECT_FALSE (h.isActive());
     testsupport::MouseDriver mouse (h);

@@ -1,6 +1,7 @@
 #include "editor/controls/ListenSelector.h"
 #include "processor/TessalineProcessor.h"
 #include "support/MouseTestSupport.h"
+#include "support/RepaintCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -98,7 +99,8 @@ TEST_F (ListenSelectorFixture, TheSelectionFollowsTheParameterOnly)
 
 TEST_F (ListenSelectorFixture, HoverRepaintsOnlyWhenTheSegmentChanges)
 {
-    auto& repaints = testsupport::watchRepaints (selector);
+    auto& repaints = RepaintCounter::attach (selector);
+    repaints.reset();
 
     const struct
     {
@@ -119,7 +121,7 @@ TEST_F (ListenSelectorFixture, HoverRepaintsOnlyWhenTheSegmentChanges)
     {
         moveTo (s.p);
         EXPECT_EQ (selector.getHovered(), s.hovered) << s.p.toString();
-        EXPECT_EQ (repaints.count, s.repaints) << s.p.toString();
+        EXPECT_EQ (repaints.count(), s.repaints) << s.p.toString();
     }
 
     // Leaving always repaints, even with nothing hovered.
@@ -127,6 +129,6 @@ TEST_F (ListenSelectorFixture, HoverRepaintsOnlyWhenTheSegmentChanges)
     {
         selector.mouseExit (testsupport::mouseEvent (selector, { 800, 20 }, {}, { 800, 20 }));
         EXPECT_EQ (selector.getHovered(), -1);
-        EXPECT_EQ (repaints.count, expected);
+        EXPECT_EQ (repaints.count(), expected);
     }
 }
