@@ -2,11 +2,16 @@
 // picture plus one contact sheet per theme and scale. Exits with 1 when a picture is empty (all
 // one colour) or the same in both themes.
 
+#include "editor/controls/DragValue.h"
+#include "editor/controls/Knob.h"
+#include "editor/controls/ListenSelector.h"
+#include "editor/controls/ToggleTile.h"
 #include "editor/look/Fonts.h"
 #include "editor/look/LarkLookAndFeel.h"
 #include "editor/look/Surfaces.h"
 #include "editor/look/Textures.h"
 #include "editor/look/Theme.h"
+#include "processor/TessalineProcessor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -200,6 +205,104 @@ std::vector<Item> makeItems()
     return items;
 }
 
+// The editor's controls on a real processor's parameters, in their states.
+void addControlItems (std::vector<Item>& items, TessalineProcessor& processor)
+{
+    auto* state = &processor.parameters;
+    auto setParameter = [state] (const juce::String& id, float value)
+    {
+        auto* p = state->getParameter (id);
+        p->setValueNotifyingHost (p->convertTo0to1 (value));
+    };
+
+    auto knobControl = [=] (const char* id, const char* title, float value, bool enabled)
+    {
+        return [=] (juce::Graphics& g, LarkLookAndFeel& laf)
+        {
+            setParameter (id, value);
+            Knob knob (*state, id, title);
+            knob.setEnabled (enabled);
+            knob.setBounds (0, 0, 76, 140);
+            paintComponent (g, knob, laf);
+        };
+    };
+
+    items.push_back ({ "knob-monobass-off", 76, 140, knobControl ("monoBass", "Mono bass", 0.0f, true) });
+    items.push_back ({ "knob-monobass-120", 76, 140, knobControl ("monoBass", "Mono bass", 120.0f, true) });
+    items.push_back ({ "knob-width-100", 76, 140, knobControl ("width", "Width", 1.0f, true) });
+    items.push_back ({ "knob-width-200", 76, 140, knobControl ("width", "Width", 2.0f, true) });
+    items.push_back ({ "knob-output-0", 76, 140, knobControl ("output", "Output", 0.0f, true) });
+    items.push_back ({ "knob-output-minus-9", 76, 140, knobControl ("output", "Output", -9.0f, true) });
+    items.push_back ({ "knob-output-disabled", 76, 140, knobControl ("output", "Output", 6.0f, false) });
+
+    auto toggle = [=] (bool on, juce::Button::ButtonState buttonState)
+    {
+        return [=] (juce::Graphics& g, LarkLookAndFeel& laf)
+        {
+            setParameter ("flip", on ? 1.0f : 0.0f);
+            ToggleTile tile (*state, "flip", "Flip", "Right polarity");
+            tile.setBounds (0, 0, 126, 58);
+            tile.setVisible (true);
+            tile.setState (buttonState);
+            paintComponent (g, tile, laf);
+        };
+    };
+
+    items.push_back ({ "toggle-off", 126, 58, toggle (false, juce::Button::buttonNormal) });
+    items.push_back ({ "toggle-off-hover", 126, 58, toggle (false, juce::Button::buttonOver) });
+    items.push_back ({ "toggle-off-pressed", 126, 58, toggle (false, juce::Button::buttonDown) });
+    items.push_back ({ "toggle-on", 126, 58, toggle (true, juce::Button::buttonNormal) });
+    items.push_back ({ "toggle-on-pressed", 126, 58, toggle (true, juce::Button::buttonDown) });
+
+    auto listen = [=] (int mode, int hoverX)
+    {
+        return [=] (juce::Graphics& g, LarkLookAndFeel& laf)
+        {
+            setParameter ("listen", (float) mode);
+            ListenSelector selector (*state->getParameter ("listen"));
+            selector.setBounds (0, 0, 744, 58);
+
+            if (hoverX >= 0)
+            {
+                const juce::Point<float> p ((float) hoverX, 30.0f);
+                selector.mouseMove (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), p, {}, 1.0f, 0.0f,
+                                                      0.0f, 0.0f, 0.0f, &selector, &selector, {}, p, {}, 0, false));
+            }
+
+            paintComponent (g, selector, laf);
+        };
+    };
+
+    items.push_back ({ "listen-stereo", 744, 58, listen (0, -1) });
+    items.push_back ({ "listen-stereo-hover-side", 744, 58, listen (0, 400) });
+    items.push_back ({ "listen-mid", 744, 58, listen (2, -1) });
+    items.push_back ({ "listen-right-hover-mono", 744, 58, listen (5, 180) });
+
+    auto dragValue = [=] (const char* id, const char* prefix, float value, int width, bool pressed)
+    {
+        return [=] (juce::Graphics& g, LarkLookAndFeel& laf)
+        {
+            setParameter (id, value);
+            DragValue handle (*state->getParameter (id), prefix);
+            handle.setBounds (0, 0, width, 44);
+            const juce::MouseEvent press (juce::Desktop::getInstance().getMainMouseSource(), { 10.0f, 22.0f }, {}, 1.0f,
+                                          0.0f, 0.0f, 0.0f, 0.0f, &handle, &handle, {}, { 10.0f, 22.0f }, {}, 1, false);
+
+            if (pressed)
+                handle.mouseDown (press);
+
+            paintComponent (g, handle, laf);
+
+            if (pressed)
+                handle.mouseUp (press);
+        };
+    };
+
+    items.push_back ({ "drag-low-150", 84, 44, dragValue ("lowSplit", "< ", 150.0f, 84, false) });
+    items.push_back ({ "drag-high-2500-active", 84, 44, dragValue ("highSplit", "> ", 2500.0f, 84, true) });
+    items.push_back ({ "drag-high-clipped", 40, 44, dragValue ("highSplit", "> ", 1250.0f, 40, false) });
+}
+
 juce::Image render (const Item& item, int scale)
 {
     juce::Image image (juce::Image::ARGB, item.width * scale, item.height * scale, true);
@@ -295,7 +398,9 @@ int main (int argc, char** argv)
     const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile (argc > 1 ? argv[1] : "gallery");
     folder.createDirectory();
 
-    const auto items = makeItems();
+    TessalineProcessor processor;
+    auto items = makeItems();
+    addControlItems (items, processor);
     int failures = 0;
 
     for (auto scale : { 1, 2 })

@@ -1,0 +1,268 @@
+#include "editor/views/ViewHelpers.h"
+
+#include "editor/look/Surfaces.h"
+#include "editor/look/Textures.h"
+#include "editor/look/Theme.h"
+#include "editor/views/TextWidth.h"
+#include "processor/ParameterSnapshot.h"
+#include "processor/VerdictGrades.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <cmath>
+
+namespace
+{
+const juce::Colour white (0xffffffffu);
+const juce::Colour black (0xff000000u);
+
+// Grade boundaries, compared exactly as written: the lower bound of a grade belongs to it.
+constexpr float correlationSafeFrom = 0.3f, correlationCheckFrom = 0.0f;
+constexpr float lowBandSafeFrom = 0.8f, lowBandCheckFrom = 0.5f;
+constexpr float monoDropSafeAbove = -2.0f, monoDropCheckAbove = -4.0f;
+constexpr float balanceLimitDb = 12.0f, balanceSafeBelow = 1.0f, balanceCheckBelow = 3.0f;
+constexpr float neutralScreenOpacity = 0.6f;
+
+// The screen.
+constexpr float screenLipOffset = 1.2f;
+constexpr float screenLipDark = 0.08f, screenLipLight = 0.75f;
+constexpr float screenTopDarken = 0.35f, screenBottomDarken = 0.3f;
+const juce::Colour screenNoiseColour (0xff8fe3f0u);
+constexpr float screenNoiseDark = 0.05f, screenNoiseLight = 0.07f;
+constexpr float screenShadowOpacity = 0.45f, screenShadowHeight = 16.0f;
+constexpr float screenGlowStart = 0.65f, screenGlowOpacity = 0.06f;
+constexpr float screenOutlineOpacity = 0.55f, screenOutlineWidth = 1.0f;
+
+// Tabular text: how far each character's box reaches beyond its cell on either side.
+constexpr float tabularBoxOverhang = 6.0f;
+
+// The meter bar.
+constexpr float meterInnerShadowDark = 0.35f, meterInnerShadowLight = 0.12f;
+constexpr float meterInnerShadowHeight = 0.45f, meterInnerShadowCorner = 0.25f;
+constexpr float knobShadowDark = 0.6f, knobShadowLight = 0.25f, knobShadowDrop = 1.0f;
+constexpr float knobRingDark = 0.35f, knobRingLight = 0.85f, knobRingWidth = 1.2f, knobRingInset = 2.0f;
+
+// Cached backgrounds.
+constexpr float cacheScaleTolerance = 0.05f, minCacheScale = 2.0f, maxCacheScale = 4.0f;
+
+void fillCircle (juce::Graphics& g, juce::Point<float> centre, float diameter)
+{
+    g.fillEllipse (juce::Rectangle<float> (diameter, diameter).withCentre (centre));
+}
+} // namespace
+
+//==============================================================================
+int correlationStatus (float correlation) noexcept
+{
+    if (correlation >= correlationSafeFrom)
+        return Severity::safe;
+
+    return correlation >= correlationCheckFrom ? Severity::check : Severity::notSafe;
+}
+
+int lowBandCorrelationStatus (float correlation) noexcept
+{
+    if (correlation >= lowBandSafeFrom)
+        return Severity::safe;
+
+    return correlation >= lowBandCheckFrom ? Severity::check : Severity::notSafe;
+}
+
+int monoDropStatus (float dropDb) noexcept
+{
+    if (dropDb > monoDropSafeAbove)
+        return Severity::safe;
+
+    return dropDb > monoDropCheckAbove ? Severity::check : Severity::notSafe;
+}
+
+int balanceStatus (float balanceDb) noexcept
+{
+    const auto magnitude = std::abs (juce::jlimit (-balanceLimitDb, balanceLimitDb, balanceDb));
+
+    if (magnitude < balanceSafeBelow)
+        return Severity::safe;
+
+    return magnitude < balanceCheckBelow ? Severity::check : Severity::notSafe;
+}
+
+juce::Colour statusColour (int status, bool screenPalette)
+{
+    const auto& t = Theme::current();
+
+    switch (status)
+    {
+        case Severity::safe:    return screenPalette ? ScreenColours::safe : t.safe;
+        case Severity::check:   return screenPalette ? ScreenColours::check : t.check;
+        case Severity::notSafe: return screenPalette ? ScreenColours::notSafe : t.notSafe;
+        default: break;
+    }
+
+    return screenPalette ? atOpacity (ScreenColours::label, neutralScreenOpacity) : t.textDim;
+}
+
+//==============================================================================
+void drawScreen (juce::Graphics& g, juce::Rectangle<float> area, float cornerSize)
+{
+    const auto& t = Theme::current();
+    const auto x = area.getX(), y = area.getY(), w = area.getWidth(), h = area.getHeight();
+    const auto body = roundedRectanglePath (area, cornerSize);
+
+    g.setColour (atOpacity (white, t.isDark ? screenLipDark : screenLipLight));
+    g.fillPath (roundedRectanglePath (area.translated (0.0f, screenLipOffset), cornerSize));
+
+    const auto top = t.isDark ? ScreenColours::top.darker (screenTopDarken) : ScreenColours::top;
+    const auto bottom = t.isDark ? ScreenColours::bottom.darker (screenBottomDarken) : ScreenColours::bottom;
+    g.setGradientFill (juce::ColourGradient (top, x, y, bottom, x, y + h, false));
+    g.fillPath (body);
+
+    {
+        const juce::Graphics::ScopedSaveState state (g);
+        g.reduceClipRegion (body);
+
+        drawNoiseOverlay (g, area, t.isDark ? screenNoiseDark : screenNoiseLight, screenNoiseColour);
+
+        g.setGradientFill (juce::ColourGradient (atOpacity (black, screenShadowOpacity), x, y,
+                                                 atOpacity (black, 0.0f), x, y + screenShadowHeight, false));
+        g.fillRect (juce::Rectangle<float> (x, y, w, screenShadowHeight));
+
+        g.setGradientFill (juce::ColourGradient (atOpacity (ScreenColours::trace, 0.0f), x, y + screenGlowStart * h,
+                                                 atOpacity (ScreenColours::trace, screenGlowOpacity), x, y + h, false));
+        g.fillRect (area);
+    }
+
+    g.setColour (atOpacity (black, screenOutlineOpacity));
+    g.strokePath (body, juce::PathStrokeType (screenOutlineWidth));
+}
+
+//==============================================================================
+float glyphAdvance (const juce::Font& font, juce::juce_wchar character)
+{
+    if (character >= '0' && character <= '9')
+        return textWidth (font, "0");
+
+    return textWidth (font, juce::String::charToString (character));
+}
+
+void drawTabularText (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area,
+                      const juce::Font& font, juce::Justification justification)
+{
+    const auto digitWidth = textWidth (font, "0");
+    auto advanceOf = [&] (juce::juce_wchar c)
+    {
+        return (c >= '0' && c <= '9') ? digitWidth : textWidth (font, juce::String::charToString (c));
+    };
+
+    auto total = 0.0f;
+
+    for (auto p = text.getCharPointer(); ! p.isEmpty();)
+        total += advanceOf (p.getAndAdvance());
+
+    auto x = area.getX();
+
+    if (justification.testFlags (juce::Justification::right))
+        x = area.getRight() - total;
+    else if (justification.testFlags (juce::Justification::horizontallyCentred))
+        x = area.getCentreX() - total / 2.0f;
+
+    g.setFont (font);
+
+    for (auto p = text.getCharPointer(); ! p.isEmpty();)
+    {
+        const auto c = p.getAndAdvance();
+        const auto advance = advanceOf (c);
+        g.drawText (juce::String::charToString (c),
+                    juce::Rectangle<float> (x - tabularBoxOverhang, area.getY(),
+                                            advance + 2.0f * tabularBoxOverhang, area.getHeight()),
+                    juce::Justification::centred, false);
+        x += advance;
+    }
+}
+
+//==============================================================================
+juce::Rectangle<float> meterBarTrack (juce::Rectangle<float> area, float knobRadius, float trackHeight) noexcept
+{
+    const auto width = juce::jmax (0.0f, area.getWidth() - 2.0f * knobRadius);
+    return area.withSizeKeepingCentre (width, juce::jmax (0.0f, trackHeight));
+}
+
+float valueToX (float value, float minimum, float maximum, juce::Rectangle<float> track) noexcept
+{
+    if (! (maximum > minimum))
+        return track.getX();
+
+    const auto clamped = std::isnan (value) ? minimum : juce::jlimit (minimum, maximum, value);
+    return track.getX() + (clamped - minimum) / (maximum - minimum) * track.getWidth();
+}
+
+void drawMeterBar (juce::Graphics& g, juce::Rectangle<float> area, float minimum, float maximum,
+                   float from, float to, juce::Colour colour, bool showValue, float knobRadius,
+                   float trackHeight)
+{
+    const auto& t = Theme::current();
+    const auto track = meterBarTrack (area, knobRadius, trackHeight);
+    const auto th = track.getHeight();
+
+    g.setColour (t.line);
+    g.fillPath (roundedRectanglePath (track, th / 2.0f));
+
+    g.setColour (atOpacity (t.shadow, t.isDark ? meterInnerShadowDark : meterInnerShadowLight));
+    g.fillPath (roundedRectanglePath (track.withHeight (meterInnerShadowHeight * th), meterInnerShadowCorner * th));
+
+    if (! showValue)
+        return;
+
+    const auto a = valueToX (from, minimum, maximum, track);
+    const auto b = valueToX (to, minimum, maximum, track);
+    g.setColour (colour);
+    g.fillPath (roundedRectanglePath (track.withLeft (juce::jmin (a, b)).withRight (juce::jmax (a, b)), th / 2.0f));
+
+    const auto diameter = juce::jmax (0.0f, 2.0f * knobRadius);
+    const juce::Point<float> centre (b, track.getCentreY());
+
+    g.setColour (atOpacity (t.shadow, t.isDark ? knobShadowDark : knobShadowLight));
+    fillCircle (g, centre.translated (0.0f, knobShadowDrop), diameter);
+
+    g.setColour (colour);
+    fillCircle (g, centre, diameter);
+
+    const auto ringDiameter = juce::jmax (diameter - knobRingInset, 0.0f);
+    g.setColour (atOpacity (white, t.isDark ? knobRingDark : knobRingLight));
+    g.drawEllipse (juce::Rectangle<float> (ringDiameter, ringDiameter).withCentre (centre), knobRingWidth);
+}
+
+//==============================================================================
+float viewCacheScaleFor (float physicalScale) noexcept
+{
+    if (std::isnan (physicalScale))
+        return minCacheScale;
+
+    return juce::jlimit (minCacheScale, maxCacheScale, std::ceil (physicalScale - cacheScaleTolerance));
+}
+
+float viewCacheScale (juce::Graphics& g)
+{
+    return viewCacheScaleFor (g.getInternalContext().getPhysicalPixelScaleFactor());
+}
+
+juce::String listenModeDescription (int listenMode)
+{
+    switch (listenMode)
+    {
+        case (int) ListenMode::mono:  return "the mono sum";
+        case (int) ListenMode::mid:   return "Mid only";
+        case (int) ListenMode::side:  return "Side only";
+        case (int) ListenMode::left:  return "the left channel only";
+        case (int) ListenMode::right: return "the right channel only";
+        default: break;
+    }
+
+    return "your stereo mix";
+}
+
+void applyParameterValue (juce::RangedAudioParameter& parameter, float value)
+{
+    parameter.beginChangeGesture();
+    parameter.setValueNotifyingHost (parameter.convertTo0to1 (value));
+    parameter.endChangeGesture();
+}

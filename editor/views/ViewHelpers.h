@@ -1,0 +1,99 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+namespace juce
+{
+class RangedAudioParameter;
+}
+
+/*  Drawing helpers and small operations shared by the analysis views: the dark screen behind the
+    vectorscope and the correlation history, its fixed colours, the status grades and their
+    colours, digit-stable text, the horizontal meter bar, the scale of the views' cached
+    backgrounds, the phrase naming a listen mode and the one-gesture parameter change.
+
+    Everything here is stateless and runs on the message thread (the painters inside paint calls).
+    Geometry is in float pixels of the component's own coordinates.
+*/
+
+/** Fixed colours of the two screens, the same in both themes. */
+namespace ScreenColours
+{
+    const juce::Colour label   { 0xffcfe3f2 };  // captions and labels; neutral status at 0.6
+    const juce::Colour bottom  { 0xff061a2d };  // foot of the screen gradient, label pills
+    const juce::Colour top     { 0xff0c3050 };  // head of the screen gradient
+    const juce::Colour grid    { 0xffa6d3ff };  // circles, axes and grid lines
+    const juce::Colour trace   { 0xff5fe3ec };  // vectorscope trace, the screens' bottom glow
+    const juce::Colour lowBand { 0xffc4b5ff };  // low-band history line
+    const juce::Colour safe    { 0xff4bd49a };
+    const juce::Colour check   { 0xffffb54d };
+    const juce::Colour notSafe { 0xffff8a80 };
+}
+
+//==============================================================================
+/*  Status grades of the views' own values, on the Severity scale (1 safe, 2 check, 3 not safe).
+    A view without a value shows Severity::none itself; these never return it. Pure, any thread.
+*/
+
+/** Full-mix (and mid or high band) correlation, -1..1: safe from 0.3, check from 0. */
+int correlationStatus (float correlation) noexcept;
+
+/** Low-band correlation, -1..1: safe from 0.8, check from 0.5. */
+int lowBandCorrelationStatus (float correlation) noexcept;
+
+/** Mono drop in dB (0 or negative): safe above -2, check above -4. */
+int monoDropStatus (float dropDb) noexcept;
+
+/** Balance in dB, clamped to -12..12 and taken as its magnitude: safe below 1, check below 3. */
+int balanceStatus (float balanceDb) noexcept;
+
+/** The colour of a status code: the theme's safe, check and not-safe colours, or the screen's
+    with screenPalette set; any other code (0 included) gives Theme::textDim, or the screen
+    label colour at opacity 0.6. Reads Theme::current. Message thread. */
+juce::Colour statusColour (int status, bool screenPalette);
+
+//==============================================================================
+/** The dark display well: lip, navy gradient (darker in the dark theme), noise, top shadow,
+    bottom glow and outline. cornerSize in pixels. Paint calls only. */
+void drawScreen (juce::Graphics& g, juce::Rectangle<float> area, float cornerSize);
+
+/** Width of a character inside drawTabularText, in pixels: every decimal digit takes the width of
+    "0", any other character its own width. */
+float glyphAdvance (const juce::Font& font, juce::juce_wchar character);
+
+/** One line of text in the current colour with every digit in a cell of the same width, placed by
+    the justification's horizontal flags (left, right or centred) and always centred vertically.
+    Leaves the font set on g, also for an empty text. Paint calls only. */
+void drawTabularText (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area,
+                      const juce::Font& font, juce::Justification justification);
+
+/** The track of drawMeterBar: the area narrowed by the knob's diameter (never below zero width)
+    and trackHeight high, about the same centre. Pixels. */
+juce::Rectangle<float> meterBarTrack (juce::Rectangle<float> area, float knobRadius, float trackHeight) noexcept;
+
+/** Where value falls on the track: minimum at its left, maximum at its right; values outside
+    the range (and NaN, taken as minimum) stay at the ends. An empty range maps to the left. */
+float valueToX (float value, float minimum, float maximum, juce::Rectangle<float> track) noexcept;
+
+/** A horizontal bar over minimum..maximum with a fill from `from` to `to` and a round knob at
+    `to` in the colour; with showValue false only the empty track. Radius and height in pixels.
+    Paint calls only. */
+void drawMeterBar (juce::Graphics& g, juce::Rectangle<float> area, float minimum, float maximum,
+                   float from, float to, juce::Colour colour, bool showValue, float knobRadius,
+                   float trackHeight);
+
+//==============================================================================
+/** The scale at which views cache their backgrounds for a physical pixel scale: ceil (scale -
+    0.05) clamped to 2..4. Pure, any thread. */
+float viewCacheScaleFor (float physicalScale) noexcept;
+
+/** viewCacheScaleFor the context's physical pixel scale. Paint calls only. */
+float viewCacheScale (juce::Graphics& g);
+
+/** The phrase for a listen mode (ListenMode as int) in the monitoring warning: "the mono sum",
+    "Mid only", ...; anything unknown, Stereo included, "your stereo mix". Any thread; allocates. */
+juce::String listenModeDescription (int listenMode);
+
+/** Sets the parameter to a plain value as one complete change gesture (begin, set and notify the
+    host, end); the value is snapped to the parameter's range. Message thread. */
+void applyParameterValue (juce::RangedAudioParameter& parameter, float value);
