@@ -26,6 +26,7 @@ public:
 
         auto* counter = new RepaintCounter (component);
         component.setCachedComponentImage (counter);
+        counter->reset();   // installing it asked for one repaint already
         return *counter;
     }
 

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+/** The numeric side of the correlation card: the current full-mix correlation as a large signed
+    number with a status word, a meter bar from -1 to +1, the lowest correlation of the last
+    eight seconds and a legend naming the history graph's two lines.
+
+    It repaints only when its key text changes: the two flags and the two values at the shown
+    precision. A value that crosses a status threshold without changing its two-decimal text
+    therefore keeps the old colour until the text changes. Message thread only.
+*/
+class CorrelationReadout final : public juce::Component,
+                                 public juce::SettableTooltipClient
+{
+public:
+    CorrelationReadout();
+    ~CorrelationReadout() override;
+
+    /** Stores the values (correlations -1..1) and repaints when the key text changed. active: the
+        newest frame has signal; lowestValid: the eight-second history holds a value. */
+    void setValues (bool active, float correlation, bool lowestValid, float lowest);
+
+    void paint (juce::Graphics& g) override;
+
+    /** The key text of the values last shown, for tests. */
+    const juce::String& getKeyText() const noexcept { return lastKey; }
+
+private:
+    bool active = false;
+    bool lowestValid = false;
+    float correlation = 0.0f;
+    float lowest = 0.0f;
+    juce::String lastKey;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CorrelationReadout)
+};

@@ -1,0 +1,311 @@
+#include "editor/views/Goniometer.h"
+
+#include "editor/look/Fonts.h"
+#include "editor/look/Surfaces.h"
+#include "editor/views/ViewHelpers.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <cmath>
+
+namespace
+{
+// Colour ramp: opacity 1 - exp (-rampSteepness * i / 255); from whitenFrom on the cyan whitens.
+constexpr float rampSteepness = 2.8f * 4.0f;
+constexpr float whitenFrom = 0.6f, whitenSpan = 0.4f;
+
+// Resolution: cells per pixel, in quarter steps.
+constexpr float minResolution = 1.5f, maxResolution = 3.0f;
+constexpr float resolutionPerScale = 0.75f, resolutionSteps = 4.0f;
+constexpr int minGridCells = 8;
+
+// Auto gain: the level (rms distance from the origin) it aims at, its limits and how fast it
+// falls (louder signal) and rises (quieter signal) per tick.
+constexpr float targetLevel = 0.33f, minGain = 0.5f, maxGain = 30.0f;
+constexpr float gainFall = 0.35f, gainRise = 0.04f, silentLevel = 0.00001f;
+
+// Splats: the outer grid circle's share of the smaller side, and the per-point weight.
+constexpr float outerCircle = 0.46f;
+constexpr float diagonal = 0.70710677f;
+constexpr float pointWeightBudget = 520.0f, minPointWeight = 0.15f, maxPointWeight = 2.0f;
+
+// Fading.
+constexpr float decayPerTick = 0.84f, intensityToIndex = 63.75f, deadTrace = 0.001f;
+
+// How far around its visible cells the trace is drawn: the bilinear footprint of a screen pixel
+// reaches one cell beyond its mapped position; one more for rounding.
+constexpr int inkMarginCells = 2;
+
+// Drawing.
+constexpr float screenCorner = 14.0f, traceClipInset = 1.0f, traceClipCorner = 13.0f;
+constexpr float captionInsetX = 12.0f, captionInsetY = 8.0f, captionHeight = 16.0f;
+constexpr float captionFontHeight = 12.0f, captionOpacity = 0.62f;
+constexpr float innerCircleWidth = 0.8f, outerCircleWidth = 1.2f, diagonalWidth = 0.8f, axisWidth = 1.0f;
+constexpr float circleOpacity = 0.1f, axisOpacity = 0.2f;
+constexpr float labelFontHeight = 13.0f, labelOpacity = 0.75f;
+
+int roundHalfEven (float value) noexcept
+{
+    return (int) std::nearbyint (value);
+}
+
+void strokeCircle (juce::Graphics& g, float cx, float cy, float radius, float width)
+{
+    g.drawEllipse (cx - radius, cy - radius, 2.0f * radius, 2.0f * radius, width);
+}
+} // namespace
+
+Goniometer::Goniometer()
+{
+    const juce::Colour white (0xffffffffu);
+
+    for (int i = 0; i < 256; ++i)
+    {
+        const auto a = 1.0f - std::exp (-rampSteepness * (float) i / 255.0f);
+        const auto t = juce::jlimit (0.0f, 1.0f, (a - whitenFrom) / whitenSpan);
+        const auto c = ScreenColours::trace.interpolatedWith (white, t);
+        colourRamp[(size_t) i] = juce::PixelARGB ((juce::uint8) roundHalfEven (a * 255.0f),
+                                                  (juce::uint8) roundHalfEven ((float) c.getRed() * a),
+                                                  (juce::uint8) roundHalfEven ((float) c.getGreen() * a),
+                                                  (juce::uint8) roundHalfEven ((float) c.getBlue() * a));
+    }
+
+    setInterceptsMouseClicks (false, false);
+}
+
+Goniometer::~Goniometer() = default;
+
+//==============================================================================
+float Goniometer::resolutionFor (float physicalScale) noexcept
+{
+    if (std::isnan (physicalScale))
+        return minResolution;
+
+    const auto stepped = std::round (juce::jlimit (0.0f, 100.0f, physicalScale) * resolutionPerScale * resolutionSteps)
+                         / resolutionSteps;
+    return juce::jlimit (minResolution, maxResolution, stepped);
+}
+
+void Goniometer::setResolution (float cellsPerPixel)
+{
+    resolution = cellsPerPixel;
+    splatWeight = (cellsPerPixel / minResolution) * (cellsPerPixel / minResolution);
+    gridWidth = juce::jmax (minGridCells, roundHalfEven ((float) getWidth() * cellsPerPixel));
+    gridHeight = juce::jmax (minGridCells, roundHalfEven ((float) getHeight() * cellsPerPixel));
+    intensity.assign ((size_t) gridWidth * (size_t) gridHeight, 0.0f);
+    traceImage = juce::Image (juce::Image::ARGB, gridWidth, gridHeight, true);
+    traceInk = {};
+    hasTrace = false;
+}
+
+float Goniometer::cellAt (int i, int j) const noexcept
+{
+    if (i < 0 || j < 0 || i >= gridWidth || j >= gridHeight || intensity.empty())
+        return 0.0f;
+
+    return intensity[(size_t) j * (size_t) gridWidth + (size_t) i];
+}
+
+//==============================================================================
+void Goniometer::addPoints (const ScopePoint* points, int count)
+{
+    if (count < 1 || points == nullptr || intensity.empty())
+        return;
+
+    double sum = 0.0;
+
+    for (int n = 0; n < count; ++n)
+        sum += (double) points[n].left * points[n].left + (double) points[n].right * points[n].right;
+
+    const auto rms = (float) std::sqrt (sum / count);
+
+    if (rms > silentLevel)
+    {
+        const auto target = juce::jlimit (minGain, maxGain, targetLevel / rms);
+        autoGain += (target - autoGain) * (autoGain > target ? gainFall : gainRise);
+    }
+
+    const auto k = (float) juce::jmin (gridWidth, gridHeight) * outerCircle * autoGain * diagonal;
+    // The centre of the grid itself: on an odd grid it falls in the middle of a cell.
+    const auto cx = (float) gridWidth / 2.0f, cy = (float) gridHeight / 2.0f;
+    const auto w = juce::jlimit (minPointWeight, maxPointWeight, pointWeightBudget / (float) count) * splatWeight;
+    const auto lastColumn = (float) (gridWidth - 1), lastRow = (float) (gridHeight - 1);
+    auto* cells = intensity.data();
+
+    for (int n = 0; n < count; ++n)
+    {
+        const auto left = points[n].left, right = points[n].right;
+        const auto x = (right - left) * k + cx;
+        const auto y = cy - (left + right) * k;
+
+        // Range test on the float coordinates (NaN fails it too), so the conversion below only
+        // ever sees small non-negative values; the last column and row stay free for the splat.
+        if (! (x >= 0.0f && x < lastColumn && y >= 0.0f && y < lastRow))
+            continue;
+
+        const auto i = (int) x, j = (int) y;
+        const auto fx = x - (float) i, fy = y - (float) j;
+        auto* cell = cells + (size_t) j * (size_t) gridWidth + (size_t) i;
+        cell[0] += (1.0f - fx) * (1.0f - fy) * w;
+        cell[1] += fx * (1.0f - fy) * w;
+        cell[gridWidth] += (1.0f - fx) * fy * w;
+        cell[gridWidth + 1] += fx * fy * w;
+    }
+
+    hasTrace = true;
+}
+
+void Goniometer::fade()
+{
+    if (! hasTrace || intensity.empty())
+        return;
+
+    // Cells far from the trace decay by 0.84 per tick for as long as anything else still glows;
+    // left alone they sink into denormal floats, which the processor handles a hundred times
+    // slower. Flushing those to zero changes nothing that can be seen (index 0 either way).
+    const juce::ScopedNoDenormals noDenormals;
+    auto largest = 0.0f;
+    auto inkLeft = gridWidth, inkRight = -1, inkTop = gridHeight, inkBottom = -1;
+
+    {
+        const juce::Image::BitmapData pixels (traceImage, juce::Image::BitmapData::writeOnly);
+        const auto* ramp = colourRamp.data();
+        auto* cell = intensity.data();
+
+        for (int j = 0; j < gridHeight; ++j)
+        {
+            auto* pixel = pixels.getLinePointer (j);
+            auto rowLeft = gridWidth, rowRight = -1;
+
+            for (int i = 0; i < gridWidth; ++i, ++cell, pixel += pixels.pixelStride)
+            {
+                const auto v = *cell * decayPerTick;
+                *cell = v;
+                largest = juce::jmax (largest, v);
+
+                // Clamped in float before the conversion: intensities of 4 and above share the
+                // top of the ramp, and nothing out of range (or NaN) can index past it.
+                const auto scaled = v * intensityToIndex;
+                const auto index = scaled >= 255.0f ? 255 : (scaled > 0.0f ? (int) scaled : 0);
+                *reinterpret_cast<juce::PixelARGB*> (pixel) = ramp[index];
+
+                if (index > 0)
+                {
+                    rowLeft = juce::jmin (rowLeft, i);
+                    rowRight = i;
+                }
+            }
+
+            if (rowRight >= 0)
+            {
+                inkLeft = juce::jmin (inkLeft, rowLeft);
+                inkRight = juce::jmax (inkRight, rowRight);
+                inkTop = juce::jmin (inkTop, j);
+                inkBottom = j;
+            }
+        }
+    }
+
+    traceInk = inkRight >= 0 ? juce::Rectangle<int>::leftTopRightBottom (inkLeft, inkTop, inkRight + 1, inkBottom + 1)
+                             : juce::Rectangle<int>();
+
+    if (largest < deadTrace)
+    {
+        std::fill (intensity.begin(), intensity.end(), 0.0f);
+        hasTrace = false;
+    }
+
+    repaint();
+}
+
+//==============================================================================
+void Goniometer::renderBackground (float scale)
+{
+    const auto w = (float) getWidth(), h = (float) getHeight();
+    backgroundScale = scale;
+    deviceBackground = {};
+    background = juce::Image (juce::Image::ARGB, juce::jmax (1, roundHalfEven (w * scale)),
+                              juce::jmax (1, roundHalfEven (h * scale)), true);
+
+    juce::Graphics g (background);
+    g.addTransform (juce::AffineTransform::scale (scale));
+
+    drawScreen (g, { 0.0f, 0.0f, w, h }, screenCorner);
+
+    const auto cx = w / 2.0f, cy = h / 2.0f;
+    const auto r = outerCircle * juce::jmin (w, h);
+    const auto d = r * diagonal;
+
+    g.setColour (atOpacity (ScreenColours::grid, circleOpacity));
+    strokeCircle (g, cx, cy, 0.5f * r, innerCircleWidth);
+    strokeCircle (g, cx, cy, r, outerCircleWidth);
+    g.drawLine (cx - d, cy - d, cx + d, cy + d, diagonalWidth);
+    g.drawLine (cx + d, cy - d, cx - d, cy + d, diagonalWidth);
+
+    g.setColour (atOpacity (ScreenColours::grid, axisOpacity));
+    g.drawLine (cx, cy - r, cx, cy + r, axisWidth);
+    g.drawLine (cx - r, cy, cx + r, cy, axisWidth);
+
+    g.setFont (boldFont (labelFontHeight));
+    g.setColour (atOpacity (ScreenColours::label, labelOpacity));
+    g.drawText ("M", juce::Rectangle<float> (cx - 12.0f, cy - r + 1.0f, 24.0f, 16.0f), juce::Justification::centred, true);
+    g.drawText ("L", juce::Rectangle<float> (cx - d - 18.0f, cy - d - 16.0f, 20.0f, 16.0f), juce::Justification::centred, true);
+    g.drawText ("R", juce::Rectangle<float> (cx + d - 2.0f, cy - d - 16.0f, 20.0f, 16.0f), juce::Justification::centred, true);
+}
+
+void Goniometer::paint (juce::Graphics& g)
+{
+    const auto w = (float) getWidth(), h = (float) getHeight();
+    const auto bounds = juce::Rectangle<float> (w, h);
+
+    const auto scale = viewCacheScale (g);
+
+    if (background.isNull() || scale != backgroundScale)
+        renderBackground (scale);
+
+    const auto r = resolutionFor (g.getInternalContext().getPhysicalPixelScaleFactor());
+
+    if (r != resolution)
+        setResolution (r);
+
+    drawViewBackground (g, background, bounds, deviceBackground, deviceBackgroundScale);
+
+    const juce::Graphics::ScopedSaveState state (g);
+    g.reduceClipRegion (roundedRectanglePath ({ traceClipInset, traceClipInset, juce::jmax (w - 2.0f * traceClipInset, 0.0f),
+                                                juce::jmax (h - 2.0f * traceClipInset, 0.0f) },
+                                              traceClipCorner));
+    g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+
+    if (! traceInk.isEmpty())
+    {
+        // Only the part of the view whose samples can reach a visible cell: elsewhere the
+        // stretched trace is transparent and drawing it would change no pixel.
+        const juce::Graphics::ScopedSaveState traceState (g);
+        const auto cellWidth = w / (float) gridWidth, cellHeight = h / (float) gridHeight;
+        const auto ink = traceInk.expanded (inkMarginCells).toFloat();
+        g.reduceClipRegion (juce::Rectangle<float>::leftTopRightBottom (ink.getX() * cellWidth, ink.getY() * cellHeight,
+                                                                        ink.getRight() * cellWidth, ink.getBottom() * cellHeight)
+                                .getSmallestIntegerContainer());
+        g.drawImage (traceImage, bounds, juce::RectanglePlacement::stretchToFit);
+    }
+
+    g.setFont (mediumFont (captionFontHeight));
+    g.setColour (atOpacity (ScreenColours::label, captionOpacity));
+    const auto captions = bounds.reduced (captionInsetX, captionInsetY).removeFromBottom (captionHeight);
+    g.drawText ("Up: mono", captions, juce::Justification::centredLeft, true);
+    g.drawText ("Sideways: cancels", captions, juce::Justification::centredRight, true);
+}
+
+void Goniometer::resized()
+{
+    setResolution (resolution);
+    background = {};
+    deviceBackground = {};
+}
+
+void Goniometer::lookAndFeelChanged()
+{
+    background = {};
+    deviceBackground = {};
+    repaint();
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+/** The last eight seconds of phase correlation on a dark screen: the full mix as a thick line
+    coloured by its status zone over a faint area down to the zero line, the low band as a thin
+    violet line, over cached zones, value lines from +1 to -1 and time lines every two seconds.
+
+    The view reads the processor's two 480-entry correlation rings (NaN marks an entry without a
+    value) through pointers handed over with setHistory, which also repaints; the rings outlive
+    the view. Message thread only.
+*/
+class HistoryGraph final : public juce::Component
+{
+public:
+    static constexpr int ringSize = 480;
+
+    HistoryGraph();
+    ~HistoryGraph() override;
+
+    /** Points the view at the two rings and the ring index of their oldest entry, then repaints.
+        A head outside 0..479 is taken modulo the ring size. */
+    void setHistory (const float* full, const float* low, int head);
+
+    /** Renders the cached background at scale image pixels per component pixel. */
+    void renderBackground (float scale);
+
+    /** The plot rectangle inside bounds: 46 px off the left, 14 off the top and right and 30 off
+        the bottom, never below zero size. Pixels. Pure. */
+    static juce::Rectangle<float> plotArea (juce::Rectangle<float> bounds) noexcept;
+
+    /** The y of a correlation in the plot, clamped to -1..1. */
+    static float correlationY (float correlation, juce::Rectangle<float> plot) noexcept;
+
+    /** The x of entry i (0 the oldest, 479 the newest) in the plot. */
+    static float historyX (int entry, juce::Rectangle<float> plot) noexcept;
+
+    /** The pixel row of the background's value line for a correlation (its y rounded half to even). */
+    static int valueLineRow (float correlation, juce::Rectangle<float> plot) noexcept;
+
+    /** The centre x of the label under the time line n seconds ago, kept clear of the edges. */
+    static float timeLabelCentre (int secondsAgo, juce::Rectangle<float> plot) noexcept;
+
+    /** The texts of the value and time labels: "+1", "+0.5", "0", ...; "−8 s" ... "now". */
+    static juce::String valueLabel (float correlation);
+    static juce::String timeLabel (int secondsAgo);
+
+    /** The pill behind a zone label: text width plus 7 px each side, 18 px high about the
+        correlation's y, 6 px inside the plot's left edge. */
+    static juce::Rectangle<float> zoneLabelBox (const juce::String& text, float correlation, juce::Rectangle<float> plot);
+
+    void lookAndFeelChanged() override;
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+
+    //==========================================================================================
+    // State, for tests and the gallery.
+    int getHead() const noexcept { return head; }
+    float getBackgroundScale() const noexcept { return backgroundScale; }
+    const juce::Image& getBackground() const noexcept { return background; }
+
+private:
+    float backgroundScale = 0.0f;
+    const float* fullHistory = nullptr;
+    const float* lowHistory = nullptr;
+    int head = 0;
+    juce::Image background;
+    juce::Image deviceBackground;       // background resampled once to a whole display scale
+    float deviceBackgroundScale = 0.0f;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HistoryGraph)
+};
