@@ -5,24 +5,29 @@
 
 #include <cmath>
 
+namespace juce
+{
+// One step of JUCE's Linux message loop (juce_events); its public headers leave it undeclared.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
+
 namespace
 {
-// Plays a tone in real time (the plug-in's timer and meter thread run on the wall clock) until
-// the controller's "verdict" value reaches the expected one or the time is up. rightGain 1 is
-// mono, -1 is the right channel upside down.
-double playUntilVerdict (RawProcessor& processor, ControllerProbe& controller, float rightGain, double expected,
-                         double& phase)
+// Plays a 440 Hz tone at -20 dBFS for a number of seconds, block by block on the wall clock, as a
+// host plays in real time: the plug-in's tick and meter thread count real milliseconds. Between
+// blocks the host's own message loop runs, as a host's UI thread does. rightGain 1 is mono, -1 is
+// the right channel upside down.
+void play (RawProcessor& processor, float rightGain, double seconds, double& phase)
 {
     constexpr double toneHz = 440.0;
-    constexpr float level = 0.3f;
-    constexpr int maxMs = 8000;
-    const auto verdictId = HostedPlugin::vstIdForParameterId ("verdict");
+    const auto level = juce::Decibels::decibelsToGain (-20.0f);
+    const auto numBlocks = (int) std::ceil (seconds * testSampleRate / testBlockSize);
     const auto blockMs = 1000.0 * testBlockSize / testSampleRate;
 
     juce::AudioBuffer<float> block (2, testBlockSize);
     const auto started = juce::Time::getMillisecondCounterHiRes();
 
-    while (juce::Time::getMillisecondCounterHiRes() - started < maxMs)
+    for (int b = 0; b < numBlocks; ++b)
     {
         for (int i = 0; i < testBlockSize; ++i)
         {
@@ -32,15 +37,14 @@ double playUntilVerdict (RawProcessor& processor, ControllerProbe& controller, f
             block.setSample (1, i, rightGain * sample);
         }
 
-        processor.processBlock (block);
+        ASSERT_TRUE (processor.processBlock (block));
 
-        if (controller.getNormalisedValue (verdictId) == expected)
-            break;
+        const auto due = started + (b + 1) * blockMs;
 
-        juce::Thread::sleep ((int) blockMs);
+        while (juce::Time::getMillisecondCounterHiRes() < due)
+            if (! juce::dispatchNextMessageOnSystemQueue (true))
+                juce::Thread::sleep (1);
     }
-
-    return controller.getNormalisedValue (verdictId);
 }
 } // namespace
 
@@ -60,11 +64,18 @@ TEST (VerdictMeter, ReachesTheHostAsAnOutputParameterChange)
 
     EXPECT_EQ (controller.getNormalisedValue (verdictId), 0.5);
 
+    // Two seconds leave room for the presence to build up, the verdict's debounce and the meter
+    // thread's period. The plug-in's tick runs on the message thread of the plug-in's own JUCE,
+    // which serves itself while no editor has attached it to a host's run loop.
+    constexpr double playSeconds = 2.0;
     double phase = 0.0;
-    EXPECT_EQ (playUntilVerdict (processor, controller, 1.0f, 1.0, phase), 1.0) << "a mono tone reads safe";
+
+    play (processor, 1.0f, playSeconds, phase);
+    EXPECT_EQ (controller.getNormalisedValue (verdictId), 1.0) << "identical channels read safe";
     EXPECT_EQ (controller.getText (verdictId, controller.getNormalisedValue (verdictId)), "Safe");
 
-    EXPECT_EQ (playUntilVerdict (processor, controller, -1.0f, 0.0, phase), 0.0) << "an upside-down side reads not safe";
+    play (processor, -1.0f, playSeconds, phase);
+    EXPECT_EQ (controller.getNormalisedValue (verdictId), 0.0) << "channels in anti-phase read not safe";
     EXPECT_EQ (controller.getText (verdictId, controller.getNormalisedValue (verdictId)), "Not safe");
 
     processor.stop();

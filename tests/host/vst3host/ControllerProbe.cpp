@@ -72,6 +72,8 @@ std::unique_ptr<ControllerProbe> ControllerProbe::create (const juce::File& modu
     }
 
     probe->initialised = true;
+    probe->handler = owned (new RecordingComponentHandler());
+    probe->controller->setComponentHandler (probe->handler);
 
     probe->componentConnection = FUnknownPtr<Vst::IConnectionPoint> (&component);
     probe->controllerConnection = FUnknownPtr<Vst::IConnectionPoint> (probe->controller);
@@ -111,11 +113,15 @@ ControllerProbe::~ControllerProbe()
         controllerConnection->disconnect (componentConnection);
 
     if (initialised)
+    {
+        controller->setComponentHandler (nullptr);
         controller->terminate();
+    }
 
     controllerConnection = nullptr;
     componentConnection = nullptr;
     controller = nullptr;
+    handler = nullptr;
     component = nullptr;
     factory = nullptr;
     hostApplication = nullptr;
@@ -181,4 +187,38 @@ std::optional<double> ControllerProbe::getValueForText (Vst::ParamID id, const j
 void ControllerProbe::setNormalisedValue (Vst::ParamID id, double normalised)
 {
     controller->setParamNormalized (id, normalised);
+}
+
+std::optional<juce::MemoryBlock> ControllerProbe::saveComponentState() const
+{
+    MemoryStream stream;
+
+    if (component->getState (&stream) != kResultOk)
+        return {};
+
+    return juce::MemoryBlock (stream.getData(), (size_t) stream.getSize());
+}
+
+bool ControllerProbe::loadComponentState (const juce::MemoryBlock& state)
+{
+    // Each side reads its own copy from the start, as a host reads the stored chunk twice.
+    auto readerFor = [&state]
+    {
+        auto stream = owned (new MemoryStream());
+        int32 written = 0;
+        stream->write (const_cast<void*> (state.getData()), (int32) state.getSize(), &written);
+        stream->seek (0, IBStream::kIBSeekSet, nullptr);
+        return stream;
+    };
+
+    auto componentStream = readerFor();
+
+    if (component->setState (componentStream) != kResultOk)
+        return false;
+
+    // Hosts ignore the controller's answer: an edit controller may take what it needs from the
+    // component's parameters and still report the call as not implemented (JUCE's does).
+    auto controllerStream = readerFor();
+    controller->setComponentState (controllerStream);
+    return true;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "host/vst3host/RecordingComponentHandler.h"
 #include "host/vst3host/Vst3Interfaces.h"
 
 #include <memory>
@@ -62,6 +63,18 @@ public:
 
     Steinberg::Vst::IComponent& getComponent() const noexcept   { return *component; }
 
+    /** What the plug-in asked of this controller's host: the controller's component handler. */
+    RecordingComponentHandler& getHandler() const noexcept      { return *handler; }
+
+    /** The component's state as a host saves it with the project (IComponent::getState); nothing
+        when the component refuses. */
+    std::optional<juce::MemoryBlock> saveComponentState() const;
+
+    /** Gives a saved state back as a host does when it opens a project: first to the component
+        (IComponent::setState), then to the controller (IEditController::setComponentState).
+        False when the component refuses it. */
+    bool loadComponentState (const juce::MemoryBlock& state);
+
 private:
     ControllerProbe() = default;
 
@@ -72,6 +85,7 @@ private:
     Steinberg::IPtr<Steinberg::Vst::IConnectionPoint> componentConnection;
     Steinberg::IPtr<Steinberg::Vst::IEditController> controller;
     Steinberg::IPtr<Steinberg::Vst::IConnectionPoint> controllerConnection;
+    Steinberg::IPtr<RecordingComponentHandler> handler;
     bool initialised = false, connected = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ControllerProbe)
