@@ -46,6 +46,26 @@ void play (RawProcessor& processor, float rightGain, double seconds, double& pha
                 juce::Thread::sleep (1);
     }
 }
+
+// Plays on until the controller shows the expected value or the grace time is over. The verdict
+// normally settles well inside the first two seconds; the grace only absorbs a loaded machine
+// delaying the plug-in's ticks, so the check stays about the value, not the scheduler.
+double playUntil (RawProcessor& processor, ControllerProbe& controller, Steinberg::Vst::ParamID id,
+                  float rightGain, double expected, double& phase)
+{
+    constexpr double graceSeconds = 3.0;
+    constexpr double stepSeconds = 0.1;
+
+    for (double waited = 0.0; waited < graceSeconds; waited += stepSeconds)
+    {
+        if (controller.getNormalisedValue (id) == expected)
+            break;
+
+        play (processor, rightGain, stepSeconds, phase);
+    }
+
+    return controller.getNormalisedValue (id);
+}
 } // namespace
 
 TEST (VerdictMeter, ReachesTheHostAsAnOutputParameterChange)
@@ -71,11 +91,11 @@ TEST (VerdictMeter, ReachesTheHostAsAnOutputParameterChange)
     double phase = 0.0;
 
     play (processor, 1.0f, playSeconds, phase);
-    EXPECT_EQ (controller.getNormalisedValue (verdictId), 1.0) << "identical channels read safe";
+    EXPECT_EQ (playUntil (processor, controller, verdictId, 1.0f, 1.0, phase), 1.0) << "identical channels read safe";
     EXPECT_EQ (controller.getText (verdictId, controller.getNormalisedValue (verdictId)), "Safe");
 
     play (processor, -1.0f, playSeconds, phase);
-    EXPECT_EQ (controller.getNormalisedValue (verdictId), 0.0) << "channels in anti-phase read not safe";
+    EXPECT_EQ (playUntil (processor, controller, verdictId, -1.0f, 0.0, phase), 0.0) << "channels in anti-phase read not safe";
     EXPECT_EQ (controller.getText (verdictId, controller.getNormalisedValue (verdictId)), "Not safe");
 
     processor.stop();
