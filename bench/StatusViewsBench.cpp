@@ -1,3 +1,4 @@
+#include "editor/look/LarkLookAndFeel.h"
 #include "editor/look/Theme.h"
 #include "editor/views/BalanceView.h"
 #include "editor/views/MonoDropView.h"
@@ -18,7 +19,11 @@ void paintView (benchmark::State& state, int width, int height, Setup&& setup)
     const juce::ScopedJuceInitialiser_GUI gui;
     Theme::select (true);
 
+    // As in the editor, a look-and-feel keeps the embedded typefaces (and their glyph caches)
+    // alive between paints.
+    LarkLookAndFeel lookAndFeel;
     View view;
+    view.setLookAndFeel (&lookAndFeel);
     view.setSize (width, height);
     setup (view);
 
@@ -33,6 +38,8 @@ void paintView (benchmark::State& state, int width, int height, Setup&& setup)
         view.paint (g);
         benchmark::ClobberMemory();
     }
+
+    view.setLookAndFeel (nullptr);
 }
 
 void balanceView (benchmark::State& state)

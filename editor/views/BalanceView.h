@@ -9,7 +9,8 @@
     anywhere on the view calls onClick, which the editor uses to clear the latches.
 
     The view keeps a key text of what it shows and repaints only when the key changes, so the
-    editor can feed it on every tick. Message thread only.
+    editor can feed it on every tick. Message thread only, except the static helpers, which are
+    pure and may be called on any thread. Levels and the balance are in dB, geometry in pixels.
 */
 class BalanceView : public juce::Component,
                     public juce::SettableTooltipClient

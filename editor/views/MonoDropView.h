@@ -11,7 +11,8 @@
 
     The view keeps a key text of what it shows and repaints only when the key changes, so the
     editor can feed it on every tick. The Reset button's action is the editor's. Message thread
-    only.
+    only, except the static helpers, which are pure and may be called on any thread. Drops are in
+    dB, geometry in pixels.
 */
 class MonoDropView : public juce::Component,
                      public juce::SettableTooltipClient

@@ -8,7 +8,7 @@
 
     setVerdict compares what it is given with what is shown and repaints only on a difference, so
     the editor can feed it on every tick. The fix button's action is the editor's. Message thread
-    only.
+    only, like the static helpers (they measure text with the shared fonts); geometry in pixels.
 */
 class VerdictBar : public juce::Component
 {

@@ -8,7 +8,7 @@
 
     setMonitor compares the monitor code with the last one and rebuilds and repaints only on a
     change, so the editor can feed it on every tick. The button's action is the editor's. Message
-    thread only.
+    thread only, except the static helpers, which are pure and may be called on any thread.
 */
 class WarningStrip : public juce::Component
 {
