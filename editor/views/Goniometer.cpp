@@ -4,6 +4,8 @@
 #include "editor/look/Surfaces.h"
 #include "editor/views/ViewHelpers.h"
 
+#include <juce_audio_basics/juce_audio_basics.h>
+
 #include <cmath>
 
 namespace
@@ -29,6 +31,10 @@ constexpr float pointWeightBudget = 520.0f, minPointWeight = 0.15f, maxPointWeig
 
 // Fading.
 constexpr float decayPerTick = 0.84f, intensityToIndex = 63.75f, deadTrace = 0.001f;
+
+// How far around its visible cells the trace is drawn: the bilinear footprint of a screen pixel
+// reaches one cell beyond its mapped position; one more for rounding.
+constexpr int inkMarginCells = 2;
 
 // Drawing.
 constexpr float screenCorner = 14.0f, traceClipInset = 1.0f, traceClipCorner = 13.0f;
@@ -88,6 +94,7 @@ void Goniometer::setResolution (float cellsPerPixel)
     gridHeight = juce::jmax (minGridCells, roundHalfEven ((float) getHeight() * cellsPerPixel));
     intensity.assign ((size_t) gridWidth * (size_t) gridHeight, 0.0f);
     traceImage = juce::Image (juce::Image::ARGB, gridWidth, gridHeight, true);
+    traceInk = {};
     hasTrace = false;
 }
 
@@ -153,7 +160,12 @@ void Goniometer::fade()
     if (! hasTrace || intensity.empty())
         return;
 
+    // Cells far from the trace decay by 0.84 per tick for as long as anything else still glows;
+    // left alone they sink into denormal floats, which the processor handles a hundred times
+    // slower. Flushing those to zero changes nothing that can be seen (index 0 either way).
+    const juce::ScopedNoDenormals noDenormals;
     auto largest = 0.0f;
+    auto inkLeft = gridWidth, inkRight = -1, inkTop = gridHeight, inkBottom = -1;
 
     {
         const juce::Image::BitmapData pixels (traceImage, juce::Image::BitmapData::writeOnly);
@@ -163,6 +175,7 @@ void Goniometer::fade()
         for (int j = 0; j < gridHeight; ++j)
         {
             auto* pixel = pixels.getLinePointer (j);
+            auto rowLeft = gridWidth, rowRight = -1;
 
             for (int i = 0; i < gridWidth; ++i, ++cell, pixel += pixels.pixelStride)
             {
@@ -175,9 +188,26 @@ void Goniometer::fade()
                 const auto scaled = v * intensityToIndex;
                 const auto index = scaled >= 255.0f ? 255 : (scaled > 0.0f ? (int) scaled : 0);
                 *reinterpret_cast<juce::PixelARGB*> (pixel) = ramp[index];
+
+                if (index > 0)
+                {
+                    rowLeft = juce::jmin (rowLeft, i);
+                    rowRight = i;
+                }
+            }
+
+            if (rowRight >= 0)
+            {
+                inkLeft = juce::jmin (inkLeft, rowLeft);
+                inkRight = juce::jmax (inkRight, rowRight);
+                inkTop = juce::jmin (inkTop, j);
+                inkBottom = j;
             }
         }
     }
+
+    traceInk = inkRight >= 0 ? juce::Rectangle<int>::leftTopRightBottom (inkLeft, inkTop, inkRight + 1, inkBottom + 1)
+                             : juce::Rectangle<int>();
 
     if (largest < deadTrace)
     {
@@ -193,6 +223,7 @@ void Goniometer::renderBackground (float scale)
 {
     const auto w = (float) getWidth(), h = (float) getHeight();
     backgroundScale = scale;
+    deviceBackground = {};
     background = juce::Image (juce::Image::ARGB, juce::jmax (1, roundHalfEven (w * scale)),
                               juce::jmax (1, roundHalfEven (h * scale)), true);
 
@@ -237,14 +268,26 @@ void Goniometer::paint (juce::Graphics& g)
     if (r != resolution)
         setResolution (r);
 
-    g.drawImage (background, bounds, juce::RectanglePlacement::stretchToFit);
+    drawViewBackground (g, background, bounds, deviceBackground, deviceBackgroundScale);
 
     const juce::Graphics::ScopedSaveState state (g);
     g.reduceClipRegion (roundedRectanglePath ({ traceClipInset, traceClipInset, juce::jmax (w - 2.0f * traceClipInset, 0.0f),
                                                 juce::jmax (h - 2.0f * traceClipInset, 0.0f) },
                                               traceClipCorner));
     g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
-    g.drawImage (traceImage, bounds, juce::RectanglePlacement::stretchToFit);
+
+    if (! traceInk.isEmpty())
+    {
+        // Only the part of the view whose samples can reach a visible cell: elsewhere the
+        // stretched trace is transparent and drawing it would change no pixel.
+        const juce::Graphics::ScopedSaveState traceState (g);
+        const auto cellWidth = w / (float) gridWidth, cellHeight = h / (float) gridHeight;
+        const auto ink = traceInk.expanded (inkMarginCells).toFloat();
+        g.reduceClipRegion (juce::Rectangle<float>::leftTopRightBottom (ink.getX() * cellWidth, ink.getY() * cellHeight,
+                                                                        ink.getRight() * cellWidth, ink.getBottom() * cellHeight)
+                                .getSmallestIntegerContainer());
+        g.drawImage (traceImage, bounds, juce::RectanglePlacement::stretchToFit);
+    }
 
     g.setFont (mediumFont (captionFontHeight));
     g.setColour (atOpacity (ScreenColours::label, captionOpacity));
@@ -257,10 +300,12 @@ void Goniometer::resized()
 {
     setResolution (resolution);
     background = {};
+    deviceBackground = {};
 }
 
 void Goniometer::lookAndFeelChanged()
 {
     background = {};
+    deviceBackground = {};
     repaint();
 }

@@ -71,8 +71,11 @@ private:
     std::vector<float> intensity;
     juce::Image traceImage;
     juce::Image background;
+    juce::Image deviceBackground;       // background resampled once to a whole display scale
+    float deviceBackgroundScale = 0.0f;
     float autoGain = 3.0f;
     bool hasTrace = false;
+    juce::Rectangle<int> traceInk;      // cells of the trace image that are not transparent
     std::array<juce::PixelARGB, 256> colourRamp;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Goniometer)

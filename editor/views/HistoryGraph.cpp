@@ -107,6 +107,7 @@ void HistoryGraph::renderBackground (float scale)
 {
     const auto w = (float) getWidth(), h = (float) getHeight();
     backgroundScale = scale;
+    deviceBackground = {};
     background = juce::Image (juce::Image::ARGB, juce::jmax (1, (int) std::nearbyint (w * scale)),
                               juce::jmax (1, (int) std::nearbyint (h * scale)), true);
 
@@ -165,7 +166,7 @@ void HistoryGraph::paint (juce::Graphics& g)
     if (background.isNull() || scale != backgroundScale)
         renderBackground (scale);
 
-    g.drawImage (background, bounds, juce::RectanglePlacement::stretchToFit);
+    drawViewBackground (g, background, bounds, deviceBackground, deviceBackgroundScale);
 
     if (fullHistory == nullptr)
         return;
@@ -286,10 +287,12 @@ void HistoryGraph::paint (juce::Graphics& g)
 void HistoryGraph::resized()
 {
     background = {};
+    deviceBackground = {};
 }
 
 void HistoryGraph::lookAndFeelChanged()
 {
     background = {};
+    deviceBackground = {};
     repaint();
 }

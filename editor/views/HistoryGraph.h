@@ -65,6 +65,8 @@ private:
     const float* lowHistory = nullptr;
     int head = 0;
     juce::Image background;
+    juce::Image deviceBackground;       // background resampled once to a whole display scale
+    float deviceBackgroundScale = 0.0f;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HistoryGraph)
 };

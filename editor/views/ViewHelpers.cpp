@@ -266,3 +266,27 @@ void applyParameterValue (juce::RangedAudioParameter& parameter, float value)
     parameter.setValueNotifyingHost (parameter.convertTo0to1 (value));
     parameter.endChangeGesture();
 }
+
+void drawViewBackground (juce::Graphics& g, const juce::Image& background, juce::Rectangle<float> bounds,
+                         juce::Image& deviceCache, float& deviceScale)
+{
+    const auto physical = g.getInternalContext().getPhysicalPixelScaleFactor();
+
+    if (! (physical >= 1.0f && physical == std::floor (physical)) || bounds.isEmpty())
+    {
+        g.drawImage (background, bounds, juce::RectanglePlacement::stretchToFit);
+        return;
+    }
+
+    if (deviceCache.isNull() || deviceScale != physical)
+    {
+        deviceScale = physical;
+        deviceCache = juce::Image (juce::Image::ARGB, (int) std::nearbyint (bounds.getWidth() * physical),
+                                   (int) std::nearbyint (bounds.getHeight() * physical), true);
+        juce::Graphics cache (deviceCache);
+        cache.addTransform (juce::AffineTransform::scale (physical));
+        cache.drawImage (background, bounds.withZeroOrigin(), juce::RectanglePlacement::stretchToFit);
+    }
+
+    g.drawImage (deviceCache, bounds, juce::RectanglePlacement::stretchToFit);
+}

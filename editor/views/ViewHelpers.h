@@ -97,3 +97,11 @@ juce::String listenModeDescription (int listenMode);
 /** Sets the parameter to a plain value as one complete change gesture (begin, set and notify the
     host, end); the value is snapped to the parameter's range. Message thread. */
 void applyParameterValue (juce::RangedAudioParameter& parameter, float value);
+
+/** Draws a view's cached background stretched over bounds. On a whole display scale (1, 2, ...)
+    the view sits on whole device pixels, so the background is resampled to device pixels once
+    into deviceCache (remade when deviceScale differs) and then copied: the same pixels as
+    resampling it on every paint. On other scales it is drawn directly. Clear deviceCache
+    whenever the background changes. Paint calls only. */
+void drawViewBackground (juce::Graphics& g, const juce::Image& background, juce::Rectangle<float> bounds,
+                         juce::Image& deviceCache, float& deviceScale);

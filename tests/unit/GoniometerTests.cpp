@@ -306,3 +306,61 @@ TEST (Goniometer, ThemeSwitchRedrawsTheBackgroundAndKeepsTheTrace)
 
     Theme::select (wasDark);
 }
+
+TEST (Goniometer, PaintShowsTheStretchedBackgroundAndTraceAtEveryScale)
+{
+    // Paint takes shortcuts (a background resampled once per whole display scale, the trace drawn
+    // only around its visible cells); above the captions the result must be exactly the two
+    // images stretched over the view.
+    for (auto scale : { 1.0f, 2.0f, 1.5f })
+    {
+        Goniometer scope;
+        scope.setSize (254, 254);
+        juce::Image shown (juce::Image::ARGB, juce::roundToInt (254 * scale), juce::roundToInt (254 * scale), true);
+
+        auto paintOnto = [&] (const std::function<void (juce::Graphics&)>& painter)
+        {
+            juce::Graphics g (shown);
+            g.addTransform (juce::AffineTransform::scale (scale));
+            g.fillAll (juce::Colours::darkgrey);
+            painter (g);
+        };
+
+        paintOnto ([&] (juce::Graphics& g) { scope.paint (g); });
+
+        juce::Random random (5);
+        std::vector<ScopePoint> points (300);
+
+        for (int tick = 0; tick < 6; ++tick)
+        {
+            for (auto& p : points)
+                p = { random.nextFloat() * 0.2f + 0.1f, random.nextFloat() * 0.1f - 0.3f };
+
+            feed (scope, points);
+            scope.fade();
+        }
+
+        paintOnto ([&] (juce::Graphics& g) { scope.paint (g); });
+        const auto viaPaint = shown.createCopy();
+
+        paintOnto ([&] (juce::Graphics& g)
+        {
+            const juce::Rectangle<float> bounds (254.0f, 254.0f);
+            g.drawImage (scope.getBackground(), bounds, juce::RectanglePlacement::stretchToFit);
+            juce::Path clip;
+            clip.addRoundedRectangle (1.0f, 1.0f, 252.0f, 252.0f, 13.0f);
+            g.reduceClipRegion (clip);
+            g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+            g.drawImage (scope.getTraceImage(), bounds, juce::RectanglePlacement::stretchToFit);
+        });
+
+        auto differing = 0;
+        const auto rowsAboveCaptions = (int) (228 * scale);
+
+        for (int y = 0; y < rowsAboveCaptions; ++y)
+            for (int x = 0; x < shown.getWidth(); ++x)
+                differing += viaPaint.getPixelAt (x, y) != shown.getPixelAt (x, y) ? 1 : 0;
+
+        EXPECT_EQ (differing, 0) << "scale " << scale;
+    }
+}

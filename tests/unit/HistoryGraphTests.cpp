@@ -9,6 +9,7 @@
 
 #include <array>
 #include <climits>
+#include <functional>
 #include <limits>
 
 namespace
@@ -258,4 +259,34 @@ TEST (HistoryGraph, RepaintsOnEveryHandOverAndThemeSwitch)
     render (graph);
     graph.setSize (400, 254);
     EXPECT_TRUE (graph.getBackground().isNull());
+}
+
+TEST (HistoryGraph, BackgroundShowsTheSameAtEveryScaleWhetherCopiedOrResampled)
+{
+    // On whole display scales paint copies a background resampled once; the pixels must be those
+    // of the cached background stretched over the view.
+    for (auto scale : { 1.0f, 2.0f, 1.5f })
+    {
+        HistoryGraph graph;
+        graph.setSize (532, 254);
+        juce::Image shown (juce::Image::ARGB, juce::roundToInt (532 * scale), juce::roundToInt (254 * scale), true);
+
+        auto paintOnto = [&] (const std::function<void (juce::Graphics&)>& painter)
+        {
+            juce::Graphics g (shown);
+            g.addTransform (juce::AffineTransform::scale (scale));
+            g.fillAll (juce::Colours::darkgrey);
+            painter (g);
+        };
+
+        paintOnto ([&] (juce::Graphics& g) { graph.paint (g); });
+        paintOnto ([&] (juce::Graphics& g) { graph.paint (g); });
+        const auto viaPaint = shown.createCopy();
+        paintOnto ([&] (juce::Graphics& g)
+        {
+            g.drawImage (graph.getBackground(), { 532.0f, 254.0f }, juce::RectanglePlacement::stretchToFit);
+        });
+
+        EXPECT_TRUE (sameArea (viaPaint, shown, shown.getBounds())) << "scale " << scale;
+    }
 }
