@@ -1,3 +1,4 @@
+#include "editor/look/LarkLookAndFeel.h"
 #include "editor/look/Theme.h"
 #include "editor/views/CorrelationReadout.h"
 #include "editor/views/Goniometer.h"
@@ -18,6 +19,10 @@ namespace
 {
 // Views paint on what JUCE considers the message thread.
 const juce::ScopedJuceInitialiser_GUI juceForViews;
+
+// The editor's look-and-feel keeps the embedded typefaces alive; without it every font call
+// would load them again and the figures would measure that instead of the painting.
+const LarkLookAndFeel lookAndFeelForFonts;
 
 struct Canvas
 {
