@@ -21,13 +21,20 @@ namespace
 const juce::ScopedJuceInitialiser_GUI juceForViews;
 
 // The editor's look-and-feel keeps the embedded typefaces alive; without it every font call
-// would load them again and the figures would measure that instead of the painting.
-const LarkLookAndFeel lookAndFeelForFonts;
+// would load them again and the figures would measure that instead of the painting. Made on
+// first use: JUCE's own globals are not ready while static objects are being built.
+void keepTypefacesAlive()
+{
+    static const LarkLookAndFeel lookAndFeel;
+}
 
 struct Canvas
 {
     Canvas (const juce::Component& view, int scale)
-        : image (juce::Image::ARGB, view.getWidth() * scale, view.getHeight() * scale, true), scaleFactor ((float) scale) {}
+        : image (juce::Image::ARGB, view.getWidth() * scale, view.getHeight() * scale, true), scaleFactor ((float) scale)
+    {
+        keepTypefacesAlive();
+    }
 
     void paint (juce::Component& view)
     {
