@@ -1,0 +1,245 @@
+#include "editor/views/BalanceView.h"
+
+#include "editor/look/Fonts.h"
+#include "editor/look/Surfaces.h"
+#include "editor/look/Theme.h"
+#include "editor/views/ViewHelpers.h"
+#include "processor/ValueText.h"
+#include "processor/VerdictGrades.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr float balanceRange = 12.0f;       // shown and graded balance, dB either side
+constexpr float centredBelowDb = 0.25f;
+constexpr float barRangeDb = 6.0f;          // the balance bar spans -6..+6 dB
+constexpr float peakFloorDb = -48.0f;       // the peak bars span -48..0 dBFS
+constexpr float infinityAtDb = -99.0f;
+
+constexpr float headerHeight = 20.0f;
+constexpr float balanceRowHeight = 18.0f;
+constexpr float scaleRowHeight = 16.0f;
+constexpr float channelGap = 8.0f;
+constexpr float channelRowHeight = 24.0f;
+
+constexpr float labelWidth = 16.0f;
+constexpr float readoutWidth = 50.0f;
+constexpr float pillSpaceWidth = 54.0f;
+constexpr float pillWidth = 48.0f;
+constexpr float pillHeight = 20.0f;
+constexpr float pillCorner = 6.0f;
+constexpr float barGap = 6.0f;
+constexpr float barHeight = 8.0f;
+constexpr float barCorner = 4.0f;
+constexpr float minimumFillWidth = 0.5f;
+
+constexpr float knobRadius = 6.0f;
+constexpr float trackHeight = 8.0f;
+constexpr float tickWidth = 1.5f;
+constexpr float tickHeight = 14.0f;
+constexpr float tickOpacity = 0.6f;
+
+constexpr float markerWidth = 2.0f;
+constexpr float markerHeight = 12.0f;
+constexpr float markerOverhang = 2.0f;
+
+// Where the peak gradient changes colour, as proportions of the bar: a hard step from safe to
+// check at -6 dBFS, then a blend from check at -0.548 dBFS into not safe at 0 dBFS.
+constexpr double safeUntil = 0.874;
+constexpr double checkFrom = 0.875;
+constexpr double checkUntil = 0.9885833333333334;
+
+juce::String flag (bool value) { return value ? "1" : "0"; }
+} // namespace
+
+BalanceView::BalanceView() = default;
+BalanceView::~BalanceView() = default;
+
+float BalanceView::shownBalance (float balance) noexcept
+{
+    return juce::jlimit (-balanceRange, balanceRange, balance);
+}
+
+juce::String BalanceView::sideText (bool isActive, float balance)
+{
+    if (! isActive)
+        return noValueDash;
+
+    const auto b = shownBalance (balance);
+
+    if (std::abs (b) < centredBelowDb)
+        return "Centred";
+
+    return juce::String (b > 0.0f ? "Right " : "Left ") + "+" + juce::String (std::abs (b), 1) + " dB";
+}
+
+int BalanceView::status (bool isActive, float balance) noexcept
+{
+    return isActive ? balanceStatus (shownBalance (balance)) : Severity::none;
+}
+
+juce::String BalanceView::peakText (float peak)
+{
+    if (peak <= infinityAtDb)
+        return minusSign + "inf";
+
+    return formatSigned (peak, 1);
+}
+
+BalanceView::ChannelRow BalanceView::channelRow (juce::Rectangle<float> row, float width, bool isClipped) noexcept
+{
+    ChannelRow parts;
+    parts.label = row.removeFromLeft (juce::jmin (width, labelWidth));
+
+    if (isClipped)
+    {
+        parts.readout = row.removeFromRight (juce::jmin (row.getWidth(), pillSpaceWidth));
+        parts.pill = parts.readout.withSizeKeepingCentre (pillWidth, pillHeight);
+    }
+    else
+    {
+        parts.readout = row.removeFromRight (juce::jmin (row.getWidth(), readoutWidth));
+    }
+
+    parts.bar = { row.getX(), row.getCentreY() - barHeight * 0.5f,
+                  juce::jmax (0.0f, row.getWidth() - barGap), barHeight };
+    return parts;
+}
+
+float BalanceView::levelToX (float level, juce::Rectangle<float> bar) noexcept
+{
+    const auto proportion = juce::jlimit (0.0f, 1.0f, (level - peakFloorDb) / -peakFloorDb);
+    return bar.getX() + proportion * bar.getWidth();
+}
+
+juce::Rectangle<float> BalanceView::holdMarker (float hold, juce::Rectangle<float> bar) noexcept
+{
+    if (! (hold > peakFloorDb))
+        return {};
+
+    const auto x = juce::jmin (bar.getRight() - 1.0f, levelToX (hold, bar)) - markerWidth * 0.5f;
+    return { x, bar.getY() - markerOverhang, markerWidth, markerHeight };
+}
+
+void BalanceView::setValues (bool isActive, float balance, float peakLeftDb, float peakRightDb,
+                             float holdLeftDb, float holdRightDb, bool clipLeft, bool clipRight)
+{
+    active = isActive;
+    balanceDb = balance;
+    peakDb[0] = peakLeftDb;
+    peakDb[1] = peakRightDb;
+    holdDb[0] = holdLeftDb;
+    holdDb[1] = holdRightDb;
+    clip[0] = clipLeft;
+    clip[1] = clipRight;
+
+    auto key = flag (active) + juce::String (balanceDb, 1)
+             + juce::String (peakDb[0], 1) + juce::String (peakDb[1], 1)
+             + juce::String (holdDb[0], 1) + juce::String (holdDb[1], 1)
+             + flag (clip[0]) + flag (clip[1]);
+
+    // The one-decimal numbers alone can stay the same while "Centred", "-inf" or a hold marker
+    // comes or goes (0.24 and 0.25 dB both read 0.2), so those cases join the key too.
+    key << "|" << flag (std::abs (shownBalance (balanceDb)) < centredBelowDb)
+        << flag (peakDb[0] <= infinityAtDb) << flag (peakDb[1] <= infinityAtDb)
+        << flag (holdDb[0] > peakFloorDb) << flag (holdDb[1] > peakFloorDb);
+
+    if (key == lastKey)
+        return;
+
+    lastKey = key;
+    repaint();
+}
+
+void BalanceView::mouseDown (const juce::MouseEvent&)
+{
+    if (onClick)
+        onClick();
+}
+
+void BalanceView::paint (juce::Graphics& g)
+{
+    const auto& theme = Theme::current();
+    const auto width = (float) getWidth();
+    auto area = getLocalBounds().toFloat();
+
+    const auto b = shownBalance (balanceDb);
+    const auto colour = statusColour (status (active, balanceDb), false);
+
+    const auto header = area.removeFromTop (headerHeight);
+    g.setColour (theme.textDim);
+    g.setFont (semiBoldFont (12.5f));
+    g.drawText ("Balance", header, juce::Justification::centredLeft, true);
+
+    g.setColour (colour);
+    g.setFont (boldFont (14.5f));
+    g.drawText (sideText (active, balanceDb), header, juce::Justification::centredRight, true);
+
+    const auto balanceRow = area.removeFromTop (balanceRowHeight);
+    drawMeterBar (g, balanceRow, -barRangeDb, barRangeDb, 0.0f, b, colour, active, knobRadius, trackHeight);
+
+    g.setColour (atOpacity (theme.textDim, tickOpacity));
+    g.fillRect (juce::Rectangle<float> (width * 0.5f - tickWidth * 0.5f, balanceRow.getCentreY() - tickHeight * 0.5f,
+                                        tickWidth, tickHeight));
+
+    const auto scaleRow = area.removeFromTop (scaleRowHeight);
+    g.setColour (theme.textDim);
+    g.setFont (mediumFont (12.0f));
+    g.drawText ("L", scaleRow, juce::Justification::centredLeft, true);
+    g.drawText ("R", scaleRow, juce::Justification::centredRight, true);
+
+    area.removeFromTop (channelGap);
+
+    for (int channel = 0; channel < 2; ++channel)
+        paintChannel (g, area.removeFromTop (channelRowHeight), channel);
+}
+
+void BalanceView::paintChannel (juce::Graphics& g, juce::Rectangle<float> row, int channel)
+{
+    const auto& theme = Theme::current();
+    const auto parts = channelRow (row, (float) getWidth(), clip[channel]);
+
+    g.setColour (theme.text);
+    g.setFont (boldFont (13.5f));
+    g.drawText (channel == 0 ? "L" : "R", parts.label, juce::Justification::centredLeft, true);
+
+    if (clip[channel])
+    {
+        g.setColour (theme.notSafe);
+        g.fillRoundedRectangle (parts.pill, pillCorner);
+        g.setColour (juce::Colours::white);
+        g.setFont (boldFont (12.0f));
+        g.drawText ("CLIP", parts.pill, juce::Justification::centred, true);
+    }
+    else
+    {
+        g.setColour (theme.text);
+        drawTabularText (g, peakText (peakDb[channel]), parts.readout, semiBoldFont (13.5f),
+                         juce::Justification::centredRight);
+    }
+
+    const auto bar = parts.bar;
+    g.setColour (theme.line);
+    g.fillRoundedRectangle (bar, barCorner);
+
+    const auto fillEnd = levelToX (peakDb[channel], bar);
+
+    if (fillEnd > bar.getX() + minimumFillWidth)
+    {
+        juce::ColourGradient gradient (theme.safe, bar.getX(), bar.getY(), theme.notSafe, bar.getRight(), bar.getY(), false);
+        gradient.addColour (safeUntil, theme.safe);
+        gradient.addColour (checkFrom, theme.check);
+        gradient.addColour (checkUntil, theme.check);
+        g.setGradientFill (gradient);
+        g.fillRoundedRectangle (bar.withRight (fillEnd), barCorner);
+    }
+
+    const auto marker = holdMarker (holdDb[channel], bar);
+
+    if (! marker.isEmpty())
+    {
+        g.setColour (theme.text);
+        g.fillRect (marker);
+    }
+}
