@@ -1,0 +1,36 @@
+#pragma once
+
+#include <juce_data_structures/juce_data_structures.h>
+#include <memory>
+
+/*  The per-user settings file shared by every instance of the plug-in: the colour theme and the
+    two window scales. Each operation opens the file anew and closes it before returning, and
+    every write reaches the disk at once. Message thread only.
+*/
+
+/** The settings file "Tessaline.settings" in the folder "Larkhollow" of the user's application
+    data folder ($XDG_CONFIG_HOME, else ~/.config, on Linux). */
+juce::File userSettingsFile();
+
+/** A new properties file object on the user settings file. */
+std::unique_ptr<juce::PropertiesFile> openUserSettings();
+
+/** Whether the stored theme is the dark one: true only for the exact text "dark"; true when
+    nothing is stored. */
+bool loadDarkTheme();
+
+/** Stores "dark" or "light" and saves at once. */
+void saveDarkTheme (bool dark);
+
+/** The stored scale of the full window (a factor of its design size), or fallback when none is
+    stored or the stored text is not a finite number. Not clamped here. */
+double loadWindowScale (double fallback);
+
+/** Stores the scale of the full window and saves at once. */
+void saveWindowScale (double scale);
+
+/** The stored scale of the compact badge, or fallback; as loadWindowScale. */
+double loadBadgeScale (double fallback);
+
+/** Stores the scale of the compact badge and saves at once. */
+void saveBadgeScale (double scale);

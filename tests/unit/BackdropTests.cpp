@@ -1,0 +1,121 @@
+#include "editor/Backdrop.h"
+#include "editor/look/Theme.h"
+
+#include "tests/support/ComponentTesting.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+struct ThemeRestorer
+{
+    const bool wasDark = Theme::current().isDark;
+    ~ThemeRestorer() { Theme::select (wasDark); }
+};
+
+bool sameImages (const juce::Image& a, const juce::Image& b)
+{
+    if (a.getBounds() != b.getBounds())
+        return false;
+
+    const juce::Image::BitmapData da (a, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData db (b, juce::Image::BitmapData::readOnly);
+
+    for (int y = 0; y < a.getHeight(); ++y)
+        if (std::memcmp (da.getLinePointer (y), db.getLinePointer (y), (size_t) (a.getWidth() * da.pixelStride)) != 0)
+            return false;
+
+    return true;
+}
+
+TEST (Backdrop, TitleStripIsTheCardTopLessSideInsetsNeverNegative)
+{
+    const struct { juce::Rectangle<int> card, strip; } cases[] = {
+        { { 16, 128, 1048, 128 }, { 32, 128, 1016, 32 } },
+        { { 0, 0, 33, 40 },       { 16, 0, 1, 32 } },
+        { { 0, 0, 20, 40 },       { 16, 0, 0, 32 } },
+        { { 5, 7, 100, 20 },      { 21, 7, 68, 20 } },
+        { { 5, 7, 100, -4 },      { 21, 7, 68, 0 } },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (Backdrop::titleStrip (c.card), c.strip) << c.card.toString();
+}
+
+TEST (Backdrop, GlowOpacityOfEachTheme)
+{
+    EXPECT_EQ (Backdrop::glowAlphaByte (darkTheme.glowAlpha), 89);
+    EXPECT_EQ (Backdrop::glowAlphaByte (lightTheme.glowAlpha), 140);
+    EXPECT_EQ (Backdrop::glowAlphaByte (-0.5f), 0);
+    EXPECT_EQ (Backdrop::glowAlphaByte (1.5f), 255);
+}
+
+TEST (Backdrop, PassesClicksThroughAndCachesItsPicture)
+{
+    Backdrop backdrop;
+    EXPECT_TRUE (backdrop.cards.empty());
+    EXPECT_TRUE (backdrop.showBrand);
+
+    bool selfClicks = true, childClicks = true;
+    backdrop.getInterceptsMouseClicks (selfClicks, childClicks);
+    EXPECT_FALSE (selfClicks);
+    EXPECT_FALSE (childClicks);
+    EXPECT_NE (backdrop.getCachedComponentImage(), nullptr);
+}
+
+TEST (Backdrop, BrandBlockOnlyWhenAskedAndCardsEitherWay)
+{
+    const ThemeRestorer restorer;
+
+    for (bool dark : { true, false })
+    {
+        Theme::select (dark);
+
+        Backdrop backdrop;
+        backdrop.setSize (400, 200);
+        const auto plain = testing_support::render (backdrop);
+
+        backdrop.showBrand = false;
+        backdrop.repaint();
+        const auto withoutBrand = testing_support::render (backdrop);
+
+        backdrop.cards.push_back ({ { 100, 100, 200, 80 }, {}, {} });
+        backdrop.repaint();
+        const auto withCard = testing_support::render (backdrop);
+
+        const juce::Rectangle<int> brandArea (20, 9, 308, 41);
+        const juce::Rectangle<int> cardArea (110, 110, 180, 60);
+
+        EXPECT_FALSE (sameImages (plain.getClippedImage (brandArea), withoutBrand.getClippedImage (brandArea))) << dark;
+        EXPECT_TRUE (sameImages (plain.getClippedImage (cardArea), withoutBrand.getClippedImage (cardArea))) << dark;
+        EXPECT_FALSE (sameImages (withoutBrand.getClippedImage (cardArea), withCard.getClippedImage (cardArea))) << dark;
+    }
+}
+
+TEST (Backdrop, SubtitleWithoutTitleIsNotDrawnAndTitlesAre)
+{
+    Backdrop backdrop;
+    backdrop.showBrand = false;
+    backdrop.setSize (400, 200);
+
+    backdrop.cards = { { { 20, 20, 360, 160 }, {}, {} } };
+    backdrop.repaint();
+    const auto bare = testing_support::render (backdrop);
+
+    backdrop.cards = { { { 20, 20, 360, 160 }, {}, "Subtitle" } };
+    backdrop.repaint();
+    EXPECT_TRUE (sameImages (bare, testing_support::render (backdrop)));
+
+    backdrop.cards = { { { 20, 20, 360, 160 }, "Title", {} } };
+    backdrop.repaint();
+    const auto titled = testing_support::render (backdrop);
+    EXPECT_FALSE (sameImages (bare, titled));
+
+    backdrop.cards = { { { 20, 20, 360, 160 }, "Title", "Subtitle" } };
+    backdrop.repaint();
+    const auto both = testing_support::render (backdrop);
+    const juce::Rectangle<int> leftHalf (20, 20, 180, 32), rightHalf (200, 20, 180, 32);
+    EXPECT_TRUE (sameImages (titled.getClippedImage (leftHalf), both.getClippedImage (leftHalf)));
+    EXPECT_FALSE (sameImages (titled.getClippedImage (rightHalf), both.getClippedImage (rightHalf)));
+}
+} // namespace
