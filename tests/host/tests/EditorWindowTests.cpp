@@ -45,6 +45,8 @@ void pumpFor (int ms)
     pumpUntil ([] { return false; }, ms);
 }
 
+constexpr int drainMs = 60;
+
 // What the X server holds of the plug-in's own window.
 struct XWindowShot
 {
@@ -162,6 +164,10 @@ public:
 
     ~HostWindow()
     {
+        // JUCE 7.0.5's XEmbed host answers a resize of the embedded window with an asynchronous
+        // call that holds a plain pointer to itself; let such calls run before it is deleted.
+        pumpFor (drainMs);
+
         if (editor != nullptr)
             editor->removeComponentListener (&follower);
 
@@ -318,6 +324,11 @@ TEST (EditorWindow, OpensDrawsSwitchesModesAndFollowsHostResizes)
     pumpFor (100);
     EXPECT_EQ (editor->getWidth(), 2160);
     EXPECT_EQ (editor->getHeight(), 1528);
+
+    // Leave the design size behind for the next opening.
+    editor->setSize (1080, 764);
+    pumpFor (100);
+    EXPECT_EQ (editor->getWidth(), 1080);
 }
 
 TEST (EditorWindow, OpensAndClosesTwoHundredTimes)
@@ -326,18 +337,30 @@ TEST (EditorWindow, OpensAndClosesTwoHundredTimes)
     ASSERT_NE (plugin, nullptr);
     auto& instance = plugin->getInstance();
 
+    // Every opening builds the whole editor, both modes; in the badge only a small window is
+    // painted, which keeps two hundred rounds quick in a sanitised Debug build.
+    const auto badgeState = stateWithBadge (instance, true);
+    ASSERT_GT (badgeState.getSize(), 0u);
+    instance.setStateInformation (badgeState.getData(), (int) badgeState.getSize());
+
     constexpr int rounds = 200;
+    int firstWidth = -1;
 
     for (int round = 0; round < rounds; ++round)
     {
         HostWindow window (instance);
         ASSERT_NE (window.getEditor(), nullptr) << "round " << round;
-        pumpFor (round % 20 == 0 ? 50 : 2);
+        // The badge at whatever scale the settings hold, the same each time.
+        const auto width = window.getEditor()->getWidth();
+        EXPECT_EQ (width, firstWidth < 0 ? width : firstWidth) << "round " << round;
+        EXPECT_NEAR (width / 2.5, window.getEditor()->getHeight(), 1.0) << "round " << round;
+        firstWidth = width;
     }
 
-    // Still alive and still able to open.
+    // Still alive and still able to open, in the full window too.
+    const auto fullState = stateWithBadge (instance, false);
+    instance.setStateInformation (fullState.getData(), (int) fullState.getSize());
     HostWindow last (instance);
     ASSERT_NE (last.getEditor(), nullptr);
-    pumpFor (50);
-    EXPECT_GT (last.getEditor()->getWidth(), 0);
+    EXPECT_EQ (last.getEditor()->getWidth(), 1080);
 }
