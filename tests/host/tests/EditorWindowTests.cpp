@@ -53,6 +53,7 @@ struct XWindowShot
     int width = 0, height = 0;
     int distinctColours = 0;
     double shareOfMainColour = 1.0;   // the share of pixels in the most common colour
+    int cornerColours = 0;            // distinct colours in the bottom right quarter: drawn up to the edges
 };
 
 // A separate Xlib connection to the display, so the test sees the windows as the server has them.
@@ -102,7 +103,7 @@ public:
         return best;
     }
 
-    XWindowShot shoot (Window window)
+    XWindowShot shoot (Window window, juce::Image* picture = nullptr)
     {
         XWindowShot shot;
         XWindowAttributes attributes {};
@@ -120,9 +121,31 @@ public:
 
         std::map<unsigned long, int> counts;
 
+        if (picture != nullptr)
+        {
+            // A 24-bit true-colour visual, as Xvfb's default screen has.
+            *picture = juce::Image (juce::Image::RGB, shot.width, shot.height, false);
+
+            for (int y = 0; y < shot.height; ++y)
+                for (int x = 0; x < shot.width; ++x)
+                    picture->setPixelAt (x, y, juce::Colour ((juce::uint32) (XGetPixel (image, x, y) | 0xff000000ul)));
+        }
+
+        std::map<unsigned long, int> cornerCounts;
+
         for (int y = 0; y < shot.height; y += 2)
+        {
             for (int x = 0; x < shot.width; x += 2)
-                ++counts[XGetPixel (image, x, y)];
+            {
+                const auto pixel = XGetPixel (image, x, y);
+                ++counts[pixel];
+
+                if (x >= shot.width * 3 / 4 && y >= shot.height * 3 / 4)
+                    ++cornerCounts[pixel];
+            }
+        }
+
+        shot.cornerColours = (int) cornerCounts.size();
 
         XDestroyImage (image);
 
@@ -240,6 +263,29 @@ juce::MemoryBlock stateWithBadge (juce::AudioPluginInstance& instance, bool badg
 }
 
 constexpr int settleMs = 3000;
+
+// Keeps what the X server shows of the plug-in's window as a PNG in the test output folder, for
+// a person to look at.
+void savePicture (XReader& x, Window hostWindow, const juce::String& name)
+{
+    const auto folder = juce::SystemStats::getEnvironmentVariable ("TESSALINE_TEST_OUTPUT", {});
+
+    if (folder.isEmpty())
+        return;
+
+    juce::Image picture;
+    x.shoot (x.deepestViewableChild (hostWindow), &picture);
+
+    if (! picture.isValid())
+        return;
+
+    const juce::File file (juce::File (folder).getChildFile (name + ".png"));
+    file.getParentDirectory().createDirectory();
+    file.deleteFile();
+
+    if (auto stream = file.createOutputStream())
+        juce::PNGImageFormat().writeImageToStream (picture, *stream);
+}
 } // namespace
 
 TEST (EditorWindow, OpensDrawsSwitchesModesAndFollowsHostResizes)
@@ -272,11 +318,14 @@ TEST (EditorWindow, OpensDrawsSwitchesModesAndFollowsHostResizes)
         const auto ok = pumpUntil ([&]
         {
             shot = shootPlugin();
-            return shot.width == w && shot.height == h && shot.distinctColours > 32 && shot.shareOfMainColour < 0.9;
+            return shot.width == w && shot.height == h && shot.distinctColours > 32 && shot.shareOfMainColour < 0.9
+                && shot.cornerColours > 8;
         }, settleMs);
+        savePicture (x, window.getNativeWindow(), "EditorWindow-" + juce::String (w) + "x" + juce::String (h));
         EXPECT_TRUE (ok) << "plug-in window " << shot.width << " x " << shot.height << ", "
                          << shot.distinctColours << " colours, main colour "
-                         << shot.shareOfMainColour * 100.0 << " %; wanted " << w << " x " << h;
+                         << shot.shareOfMainColour * 100.0 << " %, " << shot.cornerColours
+                         << " in the bottom right quarter; wanted " << w << " x " << h;
         return ok;
     };
 
