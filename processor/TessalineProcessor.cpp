@@ -212,11 +212,6 @@ juce::AudioProcessorParameter* TessalineProcessor::getBypassParameter() const
     return nullptr;
 }
 
-juce::AudioProcessorEditor* TessalineProcessor::createEditor()
-{
-    return new juce::GenericAudioProcessorEditor (*this);
-}
-
 bool TessalineProcessor::hasEditor() const                { return true; }
 
 int TessalineProcessor::getNumPrograms()                  { return 1; }

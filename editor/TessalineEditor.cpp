@@ -1,0 +1,190 @@
+#include "editor/TessalineEditor.h"
+
+#include "editor/UserSettings.h"
+#include "editor/look/Theme.h"
+
+#include <cmath>
+
+namespace
+{
+// A size in pixels from a design size and a scale, halves rounded to even.
+int scaledSize (int designSize, double scale)
+{
+    return (int) std::nearbyint ((double) designSize * scale);
+}
+
+std::optional<int> mainWorkAreaHeight()
+{
+    if (const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
+        return display->userArea.getHeight();
+
+    return std::nullopt;
+}
+} // namespace
+
+//==============================================================================================
+TessalineEditor::TessalineEditor (TessalineProcessor& p)
+    : juce::AudioProcessorEditor (p),
+      processorRef (p),
+      content (p)
+{
+    Theme::select (loadDarkTheme());
+    lookAndFeel.applyThemeColours();
+
+    addAndMakeVisible (content);
+    addChildComponent (badge);
+
+    setLookAndFeel (&lookAndFeel);
+
+    content.onCompact = [this] { setCompact (true); };
+    badge.fullWindowButton.onClick = [this] { setCompact (false); };
+
+    // loadWindowScale gives the fallback for a missing key and for a stored text that is not a
+    // finite number, so only the range is settled here.
+    fullScale = clampScale (loadWindowScale (initialFullScale (mainWorkAreaHeight())));
+    badgeScale = clampScale (loadBadgeScale (1.0));
+
+    setResizable (true, true);
+    showMode (processorRef.badgeMode.load());
+
+    processorRef.meterListener = this;
+}
+
+TessalineEditor::~TessalineEditor()
+{
+    if (processorRef.meterListener == this)
+        processorRef.meterListener = nullptr;
+
+    saveWindowScale (fullScale);
+    saveBadgeScale (badgeScale);
+
+    setLookAndFeel (nullptr);
+}
+
+//==============================================================================================
+double TessalineEditor::initialFullScale (std::optional<int> workAreaHeight)
+{
+    if (! workAreaHeight.has_value())
+        return 1.0;
+
+    return juce::jlimit (minimumScale, 1.0, (double) (*workAreaHeight - workAreaMargin) / (double) fullHeight);
+}
+
+double TessalineEditor::clampScale (double scale) noexcept
+{
+    if (scale < minimumScale)
+        return minimumScale;
+
+    return juce::jmin (scale, maximumScale);
+}
+
+//==============================================================================================
+void TessalineEditor::setCompact (bool shouldBeCompact)
+{
+    processorRef.setBadgeMode (shouldBeCompact);
+    showMode (shouldBeCompact);
+}
+
+void TessalineEditor::showMode (bool shouldBeCompact)
+{
+    const auto scale = shouldBeCompact ? badgeScale : fullScale;
+
+    switchingMode = true;
+    compact = shouldBeCompact;
+
+    content.setVisible (! compact);
+    badge.setVisible (compact);
+
+    const auto w = compact ? BadgeView::designWidth : fullWidth;
+    const auto h = compact ? BadgeView::designHeight : fullHeight;
+    const auto minW = (int) (minimumScale * w), minH = (int) (minimumScale * h);
+    const auto maxW = (int) (maximumScale * w), maxH = (int) (maximumScale * h);
+
+    if (auto* constrainer = getConstrainer())
+    {
+        constrainer->setSizeLimits (minW, minH, maxW, maxH);
+        constrainer->setFixedAspectRatio ((double) w / (double) h);
+    }
+    else
+    {
+        setResizeLimits (minW, minH, maxW, maxH);
+
+        if (auto* added = getConstrainer())
+            added->setFixedAspectRatio ((double) w / (double) h);
+    }
+
+    setSize (scaledSize (w, scale), scaledSize (h, scale));
+
+    switchingMode = false;
+    resized();
+
+    if (compact)
+    {
+        badge.update (processorRef.meters);
+    }
+    else
+    {
+        processorRef.engine.discardScopePoints();
+        content.refreshPending = true;
+        content.update();
+    }
+}
+
+//==============================================================================================
+void TessalineEditor::meterValuesChanged()
+{
+    if (themeIsDark != Theme::current().isDark)
+    {
+        lookAndFeel.applyThemeColours();
+        sendLookAndFeelChange();
+        repaint();
+    }
+
+    const auto flag = processorRef.badgeMode.load();
+
+    if (flag != compact)
+        showMode (flag);
+
+    if (compact)
+        badge.update (processorRef.meters);
+    else
+        content.update();
+}
+
+void TessalineEditor::lookAndFeelChanged()
+{
+    themeIsDark = Theme::current().isDark;
+}
+
+void TessalineEditor::paint (juce::Graphics& g)
+{
+    g.fillAll (Theme::current().background);
+}
+
+void TessalineEditor::resized()
+{
+    if (switchingMode)
+        return;
+
+    // A host may pass through an empty size while it rebuilds its window; a scale taken from it
+    // would make the transform singular and would be stored as 0.
+    if (getWidth() > 0)
+    {
+        if (compact)
+            badgeScale = (double) getWidth() / (double) BadgeView::designWidth;
+        else
+            fullScale = (double) getWidth() / (double) fullWidth;
+    }
+
+    content.setBounds (0, 0, fullWidth, fullHeight);
+    content.setTransform (juce::AffineTransform::scale ((float) fullScale));
+    badge.setBounds (0, 0, BadgeView::designWidth, BadgeView::designHeight);
+    badge.setTransform (juce::AffineTransform::scale ((float) badgeScale));
+}
+
+//==============================================================================================
+// Defined here rather than with the processor, so that the processor's code needs no editor header.
+juce::AudioProcessorEditor* TessalineProcessor::createEditor()
+{
+    return new TessalineEditor (*this);
+}

@@ -1,0 +1,415 @@
+// The plug-in's editor as a host sees it: opened through JUCE's VST3 hosting into a window on the
+// (virtual) X display, read back from the X server, switched to the badge and back by a state
+// load, resized by the host, and opened and closed many times.
+
+#include "HostTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <cstring>
+#include <functional>
+#include <map>
+#include <memory>
+
+namespace juce
+{
+// JUCE's own message pump; the host tests drive the message loop by hand.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
+namespace
+{
+// Runs the host's message loop (which also runs the plug-in's timers and X events through the
+// VST3 run loop) until the condition holds or the time is up. Returns the condition.
+bool pumpUntil (const std::function<bool()>& condition, int maxMs)
+{
+    const auto started = juce::Time::getMillisecondCounter();
+
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounter() - started > (juce::uint32) maxMs)
+            return condition();
+
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (1);
+    }
+
+    return true;
+}
+
+void pumpFor (int ms)
+{
+    pumpUntil ([] { return false; }, ms);
+}
+
+constexpr int drainMs = 60;
+
+// What the X server holds of the plug-in's own window.
+struct XWindowShot
+{
+    int width = 0, height = 0;
+    int distinctColours = 0;
+    double shareOfMainColour = 1.0;   // the share of pixels in the most common colour
+    int cornerColours = 0;            // distinct colours in the bottom right quarter: drawn up to the edges
+};
+
+// A separate Xlib connection to the display, so the test sees the windows as the server has them.
+class XReader
+{
+public:
+    XReader() : display (XOpenDisplay (nullptr)) {}
+    ~XReader() { if (display != nullptr) XCloseDisplay (display); }
+
+    bool isOpen() const noexcept { return display != nullptr; }
+
+    // The deepest mapped window below the given one: the plug-in's window inside the host's
+    // embedding window.
+    Window deepestViewableChild (Window window, int depth = 0, int* foundDepth = nullptr)
+    {
+        int bestDepth = depth;
+        Window best = window;
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+
+        if (XQueryTree (display, window, &root, &parent, &children, &count) != 0)
+        {
+            for (unsigned int i = 0; i < count; ++i)
+            {
+                XWindowAttributes attributes {};
+
+                if (XGetWindowAttributes (display, children[i], &attributes) == 0 || attributes.map_state != IsViewable)
+                    continue;
+
+                int childDepth = 0;
+                const auto candidate = deepestViewableChild (children[i], depth + 1, &childDepth);
+
+                if (childDepth > bestDepth)
+                {
+                    bestDepth = childDepth;
+                    best = candidate;
+                }
+            }
+
+            if (children != nullptr)
+                XFree (children);
+        }
+
+        if (foundDepth != nullptr)
+            *foundDepth = bestDepth;
+
+        return best;
+    }
+
+    XWindowShot shoot (Window window, juce::Image* picture = nullptr)
+    {
+        XWindowShot shot;
+        XWindowAttributes attributes {};
+
+        if (XGetWindowAttributes (display, window, &attributes) == 0)
+            return shot;
+
+        shot.width = attributes.width;
+        shot.height = attributes.height;
+
+        auto* image = XGetImage (display, window, 0, 0, (unsigned) shot.width, (unsigned) shot.height, AllPlanes, ZPixmap);
+
+        if (image == nullptr)
+            return shot;
+
+        std::map<unsigned long, int> counts;
+
+        if (picture != nullptr)
+        {
+            // A 24-bit true-colour visual, as Xvfb's default screen has.
+            *picture = juce::Image (juce::Image::RGB, shot.width, shot.height, false);
+
+            for (int y = 0; y < shot.height; ++y)
+                for (int x = 0; x < shot.width; ++x)
+                    picture->setPixelAt (x, y, juce::Colour ((juce::uint32) (XGetPixel (image, x, y) | 0xff000000ul)));
+        }
+
+        std::map<unsigned long, int> cornerCounts;
+
+        for (int y = 0; y < shot.height; y += 2)
+        {
+            for (int x = 0; x < shot.width; x += 2)
+            {
+                const auto pixel = XGetPixel (image, x, y);
+                ++counts[pixel];
+
+                if (x >= shot.width * 3 / 4 && y >= shot.height * 3 / 4)
+                    ++cornerCounts[pixel];
+            }
+        }
+
+        shot.cornerColours = (int) cornerCounts.size();
+
+        XDestroyImage (image);
+
+        int total = 0, most = 0;
+
+        for (const auto& [colour, n] : counts)
+        {
+            total += n;
+            most = std::max (most, n);
+        }
+
+        shot.distinctColours = (int) counts.size();
+        shot.shareOfMainColour = total > 0 ? (double) most / total : 1.0;
+        return shot;
+    }
+
+    void sync() { XSync (display, False); }
+
+private:
+    Display* display;
+};
+
+// A top-level window on the desktop holding the host's editor component for the plug-in.
+class HostWindow
+{
+public:
+    explicit HostWindow (juce::AudioPluginInstance& instance)
+        : editor (instance.createEditorIfNeeded())
+    {
+        if (editor == nullptr)
+            return;
+
+        holder.setSize (editor->getWidth(), editor->getHeight());
+        holder.addAndMakeVisible (*editor);
+        holder.addToDesktop (juce::ComponentPeer::windowHasDropShadow);
+        holder.setVisible (true);
+        editor->addComponentListener (&follower);
+    }
+
+    ~HostWindow()
+    {
+        // JUCE 7.0.5's XEmbed host answers a resize of the embedded window with an asynchronous
+        // call that holds a plain pointer to itself; let such calls run before it is deleted.
+        pumpFor (drainMs);
+
+        if (editor != nullptr)
+            editor->removeComponentListener (&follower);
+
+        editor.reset();
+        holder.removeFromDesktop();
+    }
+
+    juce::AudioProcessorEditor* getEditor() const noexcept { return editor.get(); }
+
+    Window getNativeWindow() const
+    {
+        auto* peer = holder.getPeer();
+        return peer != nullptr ? (Window) (juce::pointer_sized_uint) peer->getNativeHandle() : 0;
+    }
+
+private:
+    // Keeps the top-level window at the editor's size, as a host's plug-in window does.
+    struct Follower final : public juce::ComponentListener
+    {
+        explicit Follower (juce::Component& h) : holderRef (h) {}
+
+        void componentMovedOrResized (juce::Component& c, bool, bool wasResized) override
+        {
+            if (wasResized)
+                holderRef.setSize (c.getWidth(), c.getHeight());
+        }
+
+        juce::Component& holderRef;
+    };
+
+    juce::Component holder;
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    Follower follower { holder };
+};
+
+// The host's state of the plug-in with the plug-in's "badge" flag set to the given value. The
+// flag is one character inside the plug-in's XML, so the blob keeps its length.
+juce::MemoryBlock stateWithBadge (juce::AudioPluginInstance& instance, bool badge)
+{
+    juce::MemoryBlock hostState;
+    instance.getStateInformation (hostState);
+    auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+
+    if (xml == nullptr || xml->getChildByName ("IComponent") == nullptr)
+        return {};
+
+    auto* component = xml->getChildByName ("IComponent");
+    juce::MemoryBlock blob;
+    blob.fromBase64Encoding (component->getAllSubText());
+
+    const juce::String from = badge ? "badge=\"0\"" : "badge=\"1\"";
+    const juce::String to = badge ? "badge=\"1\"" : "badge=\"0\"";
+    auto* bytes = static_cast<char*> (blob.getData());
+    const auto size = (int) blob.getSize();
+
+    for (int i = 0; i + from.length() <= size; ++i)
+    {
+        if (std::memcmp (bytes + i, from.toRawUTF8(), (size_t) from.length()) == 0)
+        {
+            std::memcpy (bytes + i, to.toRawUTF8(), (size_t) to.length());
+            component->deleteAllTextElements();
+            component->addTextElement (blob.toBase64Encoding());
+            juce::MemoryBlock result;
+            juce::AudioProcessor::copyXmlToBinary (*xml, result);
+            return result;
+        }
+    }
+
+    return {};
+}
+
+constexpr int settleMs = 3000;
+
+// Keeps what the X server shows of the plug-in's window as a PNG in the test output folder, for
+// a person to look at.
+void savePicture (XReader& x, Window hostWindow, const juce::String& name)
+{
+    const auto folder = juce::SystemStats::getEnvironmentVariable ("TESSALINE_TEST_OUTPUT", {});
+
+    if (folder.isEmpty())
+        return;
+
+    juce::Image picture;
+    x.shoot (x.deepestViewableChild (hostWindow), &picture);
+
+    if (! picture.isValid())
+        return;
+
+    const juce::File file (juce::File (folder).getChildFile (name + ".png"));
+    file.getParentDirectory().createDirectory();
+    file.deleteFile();
+
+    if (auto stream = file.createOutputStream())
+        juce::PNGImageFormat().writeImageToStream (picture, *stream);
+}
+} // namespace
+
+TEST (EditorWindow, OpensDrawsSwitchesModesAndFollowsHostResizes)
+{
+    XReader x;
+    ASSERT_TRUE (x.isOpen()) << "no X display";
+
+    auto plugin = loadBundle();
+    ASSERT_NE (plugin, nullptr);
+    auto& instance = plugin->getInstance();
+    ASSERT_TRUE (instance.hasEditor());
+
+    HostWindow window (instance);
+    auto* editor = window.getEditor();
+    ASSERT_NE (editor, nullptr);
+
+    // A fresh user on a display taller than 854 pixels: the design size.
+    EXPECT_EQ (editor->getWidth(), 1080);
+    EXPECT_EQ (editor->getHeight(), 764);
+
+    const auto shootPlugin = [&]
+    {
+        x.sync();
+        return x.shoot (x.deepestViewableChild (window.getNativeWindow()));
+    };
+
+    const auto drawnAt = [&] (int w, int h)
+    {
+        XWindowShot shot;
+        const auto ok = pumpUntil ([&]
+        {
+            shot = shootPlugin();
+            return shot.width == w && shot.height == h && shot.distinctColours > 32 && shot.shareOfMainColour < 0.9
+                && shot.cornerColours > 8;
+        }, settleMs);
+        savePicture (x, window.getNativeWindow(), "EditorWindow-" + juce::String (w) + "x" + juce::String (h));
+        EXPECT_TRUE (ok) << "plug-in window " << shot.width << " x " << shot.height << ", "
+                         << shot.distinctColours << " colours, main colour "
+                         << shot.shareOfMainColour * 100.0 << " %, " << shot.cornerColours
+                         << " in the bottom right quarter; wanted " << w << " x " << h;
+        return ok;
+    };
+
+    drawnAt (1080, 764);
+
+    // The host restores a project saved in the badge: the plug-in's next tick shows the badge and
+    // asks the host for the badge's size.
+    const auto badgeState = stateWithBadge (instance, true);
+    ASSERT_GT (badgeState.getSize(), 0u);
+    instance.setStateInformation (badgeState.getData(), (int) badgeState.getSize());
+    EXPECT_TRUE (pumpUntil ([&] { return editor->getWidth() == 300; }, settleMs));
+    EXPECT_EQ (editor->getHeight(), 120);
+    drawnAt (300, 120);
+
+    // The host resizes the badge within its limits, then beyond them.
+    editor->setSize (450, 180);
+    pumpFor (100);
+    EXPECT_EQ (editor->getWidth(), 450);
+    EXPECT_EQ (editor->getHeight(), 180);
+    drawnAt (450, 180);
+
+    editor->setSize (1000, 400);
+    pumpFor (100);
+    EXPECT_EQ (editor->getWidth(), 600);
+    EXPECT_EQ (editor->getHeight(), 240);
+
+    // And back to the full window, at its own scale.
+    const auto fullState = stateWithBadge (instance, false);
+    instance.setStateInformation (fullState.getData(), (int) fullState.getSize());
+    EXPECT_TRUE (pumpUntil ([&] { return editor->getWidth() == 1080; }, settleMs));
+    EXPECT_EQ (editor->getHeight(), 764);
+
+    editor->setSize (900, 637);
+    pumpFor (100);
+    EXPECT_EQ (editor->getWidth(), 900);
+    EXPECT_EQ (editor->getHeight(), 637);
+    drawnAt (900, 637);
+
+    editor->setSize (500, 300);
+    pumpFor (100);
+    EXPECT_GE (editor->getWidth(), 756);
+    EXPECT_GE (editor->getHeight(), 534);
+
+    editor->setSize (4000, 3000);
+    pumpFor (100);
+    EXPECT_EQ (editor->getWidth(), 2160);
+    EXPECT_EQ (editor->getHeight(), 1528);
+
+    // Leave the design size behind for the next opening.
+    editor->setSize (1080, 764);
+    pumpFor (100);
+    EXPECT_EQ (editor->getWidth(), 1080);
+}
+
+TEST (EditorWindow, OpensAndClosesTwoHundredTimes)
+{
+    auto plugin = loadBundle();
+    ASSERT_NE (plugin, nullptr);
+    auto& instance = plugin->getInstance();
+
+    // Every opening builds the whole editor, both modes; in the badge only a small window is
+    // painted, which keeps two hundred rounds quick in a sanitised Debug build.
+    const auto badgeState = stateWithBadge (instance, true);
+    ASSERT_GT (badgeState.getSize(), 0u);
+    instance.setStateInformation (badgeState.getData(), (int) badgeState.getSize());
+
+    constexpr int rounds = 200;
+    int firstWidth = -1;
+
+    for (int round = 0; round < rounds; ++round)
+    {
+        HostWindow window (instance);
+        ASSERT_NE (window.getEditor(), nullptr) << "round " << round;
+        // The badge at whatever scale the settings hold, the same each time.
+        const auto width = window.getEditor()->getWidth();
+        EXPECT_EQ (width, firstWidth < 0 ? width : firstWidth) << "round " << round;
+        EXPECT_NEAR (width / 2.5, window.getEditor()->getHeight(), 1.0) << "round " << round;
+        firstWidth = width;
+    }
+
+    // Still alive and still able to open, in the full window too.
+    const auto fullState = stateWithBadge (instance, false);
+    instance.setStateInformation (fullState.getData(), (int) fullState.getSize());
+    HostWindow last (instance);
+    ASSERT_NE (last.getEditor(), nullptr);
+    EXPECT_EQ (last.getEditor()->getWidth(), 1080);
+}
