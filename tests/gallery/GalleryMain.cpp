@@ -12,6 +12,7 @@
 #include "editor/look/Textures.h"
 #include "editor/look/Theme.h"
 #include "processor/TessalineProcessor.h"
+#include "tests/support/GalleryRunner.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -316,80 +317,6 @@ juce::Image render (const Item& item, int scale)
     return image;
 }
 
-bool isUniform (const juce::Image& image)
-{
-    const auto first = image.getPixelAt (0, 0);
-
-    for (int y = 0; y < image.getHeight(); ++y)
-        for (int x = 0; x < image.getWidth(); ++x)
-            if (image.getPixelAt (x, y) != first)
-                return false;
-
-    return true;
-}
-
-bool samePixels (const juce::Image& a, const juce::Image& b)
-{
-    if (a.getBounds() != b.getBounds())
-        return false;
-
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                return false;
-
-    return true;
-}
-
-bool writePng (const juce::Image& image, const juce::File& file)
-{
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    return out.openedOk() && juce::PNGImageFormat().writeImageToStream (image, out);
-}
-
-juce::Image makeSheet (const std::vector<Item>& items, const std::vector<juce::Image>& images, int scale, const juce::String& title)
-{
-    constexpr int sheetWidth = 1000, gap = 14, labelHeight = 14;
-    std::vector<juce::Point<int>> positions;
-    int x = gap, y = gap + 24, rowHeight = 0;
-
-    for (const auto& item : items)
-    {
-        if (x + item.width + gap > sheetWidth)
-        {
-            x = gap;
-            y += rowHeight + labelHeight + gap;
-            rowHeight = 0;
-        }
-
-        positions.push_back ({ x, y });
-        x += juce::jmax (item.width, 70) + gap;
-        rowHeight = juce::jmax (rowHeight, item.height);
-    }
-
-    const auto sheetHeight = y + rowHeight + labelHeight + gap;
-    juce::Image sheet (juce::Image::ARGB, sheetWidth * scale, sheetHeight * scale, true);
-    juce::Graphics g (sheet);
-    g.fillAll (Theme::current().background);
-
-    const auto labelFont = mediumFont (10.0f * (float) scale);
-    g.setFont (mediumFont (14.0f * (float) scale));
-    g.setColour (Theme::current().text);
-    g.drawText (title, gap * scale, 4 * scale, 600 * scale, 20 * scale, juce::Justification::centredLeft);
-
-    for (size_t i = 0; i < items.size(); ++i)
-    {
-        const auto p = positions[i] * scale;
-        g.drawImageAt (images[i], p.x, p.y);
-        g.setFont (labelFont);
-        g.setColour (Theme::current().textDim);
-        g.drawText (items[i].name, p.x, p.y + items[i].height * scale, 160 * scale, labelHeight * scale,
-                    juce::Justification::centredLeft);
-    }
-
-    return sheet;
-}
 } // namespace
 
 int main (int argc, char** argv)
@@ -401,51 +328,7 @@ int main (int argc, char** argv)
     TessalineProcessor processor;
     auto items = makeItems();
     addControlItems (items, processor);
-    int failures = 0;
-
-    for (auto scale : { 1, 2 })
-    {
-        std::map<bool, std::vector<juce::Image>> byTheme;
-
-        for (auto dark : { true, false })
-        {
-            Theme::select (dark);
-            const auto themeName = juce::String (dark ? "dark" : "light");
-            const auto sub = folder.getChildFile (themeName + "-x" + juce::String (scale));
-            sub.createDirectory();
-            auto& images = byTheme[dark];
-
-            for (const auto& item : items)
-            {
-                images.push_back (render (item, scale));
-
-                if (! writePng (images.back(), sub.getChildFile (item.name + ".png")))
-                {
-                    std::cerr << "cannot write " << item.name << "\n";
-                    ++failures;
-                }
-
-                if (isUniform (images.back()))
-                {
-                    std::cerr << "empty picture: " << item.name << " (" << themeName << ", x" << scale << ")\n";
-                    ++failures;
-                }
-            }
-
-            writePng (makeSheet (items, images, scale, "Tessaline look, " + themeName + " theme, scale " + juce::String (scale)),
-                      folder.getChildFile ("sheet-" + themeName + "-x" + juce::String (scale) + ".png"));
-        }
-
-        for (size_t i = 0; i < items.size(); ++i)
-        {
-            if (samePixels (byTheme[true][i], byTheme[false][i]))
-            {
-                std::cerr << "same in both themes: " << items[i].name << " (x" << scale << ")\n";
-                ++failures;
-            }
-        }
-    }
-
-    std::cout << items.size() << " pictures per theme and scale in " << folder.getFullPathName() << "\n";
+    const auto failures = gallery::renderInBothThemes (items, folder, "Tessaline look", gallery::SheetLayout { 1000, 70, 160 },
+                                                       [] (const Item& item, int scale) { return render (item, scale); });
     return failures == 0 ? 0 : 1;
 }

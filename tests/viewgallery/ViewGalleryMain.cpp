@@ -8,6 +8,7 @@
 #include "editor/look/Fonts.h"
 #include "editor/look/LarkLookAndFeel.h"
 #include "editor/look/Theme.h"
+#include "tests/support/GalleryRunner.h"
 
 #include <iostream>
 #include <map>
@@ -55,79 +56,6 @@ juce::Image render (const ViewPicture& picture, int scale)
     return image;
 }
 
-bool isUniform (const juce::Image& image)
-{
-    const auto first = image.getPixelAt (0, 0);
-
-    for (int y = 0; y < image.getHeight(); ++y)
-        for (int x = 0; x < image.getWidth(); ++x)
-            if (image.getPixelAt (x, y) != first)
-                return false;
-
-    return true;
-}
-
-bool samePixels (const juce::Image& a, const juce::Image& b)
-{
-    if (a.getBounds() != b.getBounds())
-        return false;
-
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                return false;
-
-    return true;
-}
-
-bool writePng (const juce::Image& image, const juce::File& file)
-{
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    return out.openedOk() && juce::PNGImageFormat().writeImageToStream (image, out);
-}
-
-juce::Image makeSheet (const std::vector<ViewPicture>& pictures, const std::vector<juce::Image>& images,
-                       int scale, const juce::String& title)
-{
-    constexpr int sheetWidth = 1200, gap = 14, labelHeight = 14;
-    std::vector<juce::Point<int>> positions;
-    int x = gap, y = gap + 24, rowHeight = 0;
-
-    for (const auto& picture : pictures)
-    {
-        if (x > gap && x + picture.width + gap > sheetWidth)
-        {
-            x = gap;
-            y += rowHeight + labelHeight + gap;
-            rowHeight = 0;
-        }
-
-        positions.push_back ({ x, y });
-        x += juce::jmax (picture.width, 120) + gap;
-        rowHeight = juce::jmax (rowHeight, picture.height);
-    }
-
-    const auto sheetHeight = y + rowHeight + labelHeight + gap;
-    juce::Image sheet (juce::Image::ARGB, sheetWidth * scale, sheetHeight * scale, true);
-    juce::Graphics g (sheet);
-    g.fillAll (Theme::current().background);
-    g.setFont (mediumFont (14.0f * (float) scale));
-    g.setColour (Theme::current().text);
-    g.drawText (title, gap * scale, 4 * scale, 600 * scale, 20 * scale, juce::Justification::centredLeft);
-
-    for (size_t i = 0; i < pictures.size(); ++i)
-    {
-        const auto p = positions[i] * scale;
-        g.drawImageAt (images[i], p.x, p.y);
-        g.setFont (mediumFont (10.0f * (float) scale));
-        g.setColour (Theme::current().textDim);
-        g.drawText (pictures[i].name, p.x, p.y + pictures[i].height * scale, 240 * scale, labelHeight * scale,
-                    juce::Justification::centredLeft);
-    }
-
-    return sheet;
-}
 } // namespace
 
 int main (int argc, char** argv)
@@ -158,49 +86,8 @@ int main (int argc, char** argv)
         names.add (picture.name);
     }
 
-    for (auto scale : { 1, 2 })
-    {
-        std::map<bool, std::vector<juce::Image>> byTheme;
+    failures += gallery::renderInBothThemes (pictures, folder, "Tessaline views", gallery::SheetLayout { 1200, 120, 240 },
+                                             [] (const ViewPicture& picture, int scale) { return render (picture, scale); });
 
-        for (auto dark : { true, false })
-        {
-            Theme::select (dark);
-            const auto themeName = juce::String (dark ? "dark" : "light");
-            const auto sub = folder.getChildFile (themeName + "-x" + juce::String (scale));
-            sub.createDirectory();
-            auto& images = byTheme[dark];
-
-            for (const auto& picture : pictures)
-            {
-                images.push_back (render (picture, scale));
-
-                if (! writePng (images.back(), sub.getChildFile (picture.name + ".png")))
-                {
-                    std::cerr << "cannot write " << picture.name << "\n";
-                    ++failures;
-                }
-
-                if (isUniform (images.back()))
-                {
-                    std::cerr << "empty picture: " << picture.name << " (" << themeName << ", x" << scale << ")\n";
-                    ++failures;
-                }
-            }
-
-            writePng (makeSheet (pictures, images, scale, "Tessaline views, " + themeName + " theme, scale " + juce::String (scale)),
-                      folder.getChildFile ("sheet-" + themeName + "-x" + juce::String (scale) + ".png"));
-        }
-
-        for (size_t i = 0; i < pictures.size(); ++i)
-        {
-            if (samePixels (byTheme[true][i], byTheme[false][i]))
-            {
-                std::cerr << "same in both themes: " << pictures[i].name << " (x" << scale << ")\n";
-                ++failures;
-            }
-        }
-    }
-
-    std::cout << pictures.size() << " pictures per theme and scale in " << folder.getFullPathName() << "\n";
     return failures == 0 ? 0 : 1;
 }

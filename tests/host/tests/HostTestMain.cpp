@@ -3,28 +3,17 @@
 // bare Xvfb before anything could open a display: thread support, and an error handler that
 // reports instead of exiting the process.
 
+#include "support/PrivateHome.h"
+
 #include <juce_events/juce_events.h>
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
 
 #include <cstdio>
-#include <cstdlib>
 
 namespace
 {
-juce::File makePrivateHome()
-{
-    auto home = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                    .getNonexistentChildFile ("tessaline-host-test-home", {}, false);
-    home.createDirectory();
-    home.getChildFile (".config").createDirectory();
-    ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-    ::setenv ("XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
-    ::setenv ("LARKHOLLOW_NO_UPDATE_CHECK", "1", 1);
-    return home;
-}
-
 int reportXError (Display*, XErrorEvent* event)
 {
     std::fprintf (stderr, "X error: code %d, request %d.%d (ignored)\n",
@@ -38,7 +27,7 @@ int main (int argc, char** argv)
     XInitThreads();
     XSetErrorHandler (reportXError);
 
-    const auto home = makePrivateHome();
+    const auto home = makePrivateHome ("tessaline-host-test-home");
     int result = 0;
     {
         const juce::ScopedJuceInitialiser_GUI juce;

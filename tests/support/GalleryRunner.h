@@ -1,0 +1,158 @@
+#pragma once
+
+#include "editor/look/Fonts.h"
+#include "editor/look/Theme.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <iostream>
+#include <map>
+#include <vector>
+
+// What the two picture galleries share: each renders its pictures in both themes at scales 1 and
+// 2, writes one PNG per picture and a contact sheet per theme and scale, and fails on a picture
+// that is all one colour or the same in both themes (a painter that ignores the theme).
+namespace gallery
+{
+// How a contact sheet is laid out, in design pixels.
+struct SheetLayout
+{
+    int width = 1000;
+    int minimumCellWidth = 70;
+    int labelWidth = 160;
+};
+
+inline bool isUniform (const juce::Image& image)
+{
+    const auto first = image.getPixelAt (0, 0);
+
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            if (image.getPixelAt (x, y) != first)
+                return false;
+
+    return true;
+}
+
+inline bool samePixels (const juce::Image& a, const juce::Image& b)
+{
+    if (a.getBounds() != b.getBounds())
+        return false;
+
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                return false;
+
+    return true;
+}
+
+inline bool writePng (const juce::Image& image, const juce::File& file)
+{
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    return out.openedOk() && juce::PNGImageFormat().writeImageToStream (image, out);
+}
+
+// Pictures need `name`, `width` and `height` (design pixels).
+template <typename Picture>
+juce::Image makeSheet (const std::vector<Picture>& pictures, const std::vector<juce::Image>& images, int scale,
+                       const juce::String& title, const SheetLayout& layout)
+{
+    constexpr int gap = 14, labelHeight = 14, titleHeight = 24;
+    std::vector<juce::Point<int>> positions;
+    int x = gap, y = gap + titleHeight, rowHeight = 0;
+
+    for (const auto& picture : pictures)
+    {
+        if (x > gap && x + picture.width + gap > layout.width)
+        {
+            x = gap;
+            y += rowHeight + labelHeight + gap;
+            rowHeight = 0;
+        }
+
+        positions.push_back ({ x, y });
+        x += juce::jmax (picture.width, layout.minimumCellWidth) + gap;
+        rowHeight = juce::jmax (rowHeight, picture.height);
+    }
+
+    const auto sheetHeight = y + rowHeight + labelHeight + gap;
+    juce::Image sheet (juce::Image::ARGB, layout.width * scale, sheetHeight * scale, true);
+    juce::Graphics g (sheet);
+    g.fillAll (Theme::current().background);
+    g.setFont (mediumFont (14.0f * (float) scale));
+    g.setColour (Theme::current().text);
+    g.drawText (title, gap * scale, 4 * scale, 600 * scale, 20 * scale, juce::Justification::centredLeft);
+
+    const auto labelFont = mediumFont (10.0f * (float) scale);
+
+    for (size_t i = 0; i < pictures.size(); ++i)
+    {
+        const auto p = positions[i] * scale;
+        g.drawImageAt (images[i], p.x, p.y);
+        g.setFont (labelFont);
+        g.setColour (Theme::current().textDim);
+        g.drawText (pictures[i].name, p.x, p.y + pictures[i].height * scale, layout.labelWidth * scale,
+                    labelHeight * scale, juce::Justification::centredLeft);
+    }
+
+    return sheet;
+}
+
+// Renders every picture with render (picture, scale) in both themes at scales 1 and 2 into
+// folder/<theme>-x<scale>/<name>.png plus the contact sheets; returns the number of failures.
+template <typename Picture, typename Render>
+int renderInBothThemes (const std::vector<Picture>& pictures, const juce::File& folder, const juce::String& sheetTitle,
+                        const SheetLayout& layout, Render&& render)
+{
+    int failures = 0;
+
+    for (auto scale : { 1, 2 })
+    {
+        std::map<bool, std::vector<juce::Image>> byTheme;
+
+        for (auto dark : { true, false })
+        {
+            Theme::select (dark);
+            const auto themeName = juce::String (dark ? "dark" : "light");
+            const auto sub = folder.getChildFile (themeName + "-x" + juce::String (scale));
+            sub.createDirectory();
+            auto& images = byTheme[dark];
+
+            for (const auto& picture : pictures)
+            {
+                images.push_back (render (picture, scale));
+
+                if (! writePng (images.back(), sub.getChildFile (picture.name + ".png")))
+                {
+                    std::cerr << "cannot write " << picture.name << "\n";
+                    ++failures;
+                }
+
+                if (isUniform (images.back()))
+                {
+                    std::cerr << "empty picture: " << picture.name << " (" << themeName << ", x" << scale << ")\n";
+                    ++failures;
+                }
+            }
+
+            writePng (makeSheet (pictures, images, scale,
+                                 sheetTitle + ", " + themeName + " theme, scale " + juce::String (scale), layout),
+                      folder.getChildFile ("sheet-" + themeName + "-x" + juce::String (scale) + ".png"));
+        }
+
+        for (size_t i = 0; i < pictures.size(); ++i)
+        {
+            if (samePixels (byTheme[true][i], byTheme[false][i]))
+            {
+                std::cerr << "same in both themes: " << pictures[i].name << " (x" << scale << ")\n";
+                ++failures;
+            }
+        }
+    }
+
+    std::cout << pictures.size() << " pictures per theme and scale in " << folder.getFullPathName() << "\n";
+    return failures;
+}
+} // namespace gallery

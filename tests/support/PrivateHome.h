@@ -1,0 +1,20 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <cstdlib>
+
+// Every test program runs with a private home and configuration folder, so settings written by
+// the code under test never reach the real user's files, and with automatic update checks off.
+// Returns the folder; the caller deletes it at exit.
+inline juce::File makePrivateHome (const juce::String& folderName)
+{
+    auto home = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                    .getNonexistentChildFile (folderName, {}, false);
+    home.createDirectory();
+    home.getChildFile (".config").createDirectory();
+    ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+    ::setenv ("XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
+    ::setenv ("LARKHOLLOW_NO_UPDATE_CHECK", "1", 1);
+    return home;
+}
