@@ -3,13 +3,9 @@
 // Small helpers for tests that drive components without a window: synthetic mouse presses,
 // running the messages a click posts, and rendering a component into an image.
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include "tests/support/MessagePump.h"
 
-namespace juce
-{
-// JUCE's own dispatcher of one message of the message thread's queue (defined in juce_events).
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
+#include <juce_gui_basics/juce_gui_basics.h>
 
 namespace testing_support
 {

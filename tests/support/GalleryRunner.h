@@ -2,6 +2,7 @@
 
 #include "editor/look/Fonts.h"
 #include "editor/look/Theme.h"
+#include "tests/support/ImageCompare.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -29,19 +30,6 @@ inline bool isUniform (const juce::Image& image)
     for (int y = 0; y < image.getHeight(); ++y)
         for (int x = 0; x < image.getWidth(); ++x)
             if (image.getPixelAt (x, y) != first)
-                return false;
-
-    return true;
-}
-
-inline bool samePixels (const juce::Image& a, const juce::Image& b)
-{
-    if (a.getBounds() != b.getBounds())
-        return false;
-
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
                 return false;
 
     return true;
@@ -144,7 +132,7 @@ int renderInBothThemes (const std::vector<Picture>& pictures, const juce::File& 
 
         for (size_t i = 0; i < pictures.size(); ++i)
         {
-            if (samePixels (byTheme[true][i], byTheme[false][i]))
+            if (imageCompare::samePixels (byTheme[true][i], byTheme[false][i]))
             {
                 std::cerr << "same in both themes: " << pictures[i].name << " (x" << scale << ")\n";
                 ++failures;

@@ -1,4 +1,5 @@
 #include "processor/TessalineProcessor.h"
+#include "tests/support/MessagePump.h"
 
 #include <gtest/gtest.h>
 
@@ -8,12 +9,6 @@
 #include <set>
 #include <string>
 #include <thread>
-
-namespace juce
-{
-// JUCE's own message pump; the tests drive the message loop by hand.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
 
 namespace
 {

@@ -1,5 +1,6 @@
 #include "editor/Backdrop.h"
 #include "editor/look/Theme.h"
+#include "tests/support/ImageCompare.h"
 
 #include "tests/support/ComponentTesting.h"
 
@@ -12,21 +13,6 @@ struct ThemeRestorer
     const bool wasDark = Theme::current().isDark;
     ~ThemeRestorer() { Theme::select (wasDark); }
 };
-
-bool sameImages (const juce::Image& a, const juce::Image& b)
-{
-    if (a.getBounds() != b.getBounds())
-        return false;
-
-    const juce::Image::BitmapData da (a, juce::Image::BitmapData::readOnly);
-    const juce::Image::BitmapData db (b, juce::Image::BitmapData::readOnly);
-
-    for (int y = 0; y < a.getHeight(); ++y)
-        if (std::memcmp (da.getLinePointer (y), db.getLinePointer (y), (size_t) (a.getWidth() * da.pixelStride)) != 0)
-            return false;
-
-    return true;
-}
 
 TEST (Backdrop, TitleStripIsTheCardTopLessSideInsetsNeverNegative)
 {
@@ -86,9 +72,9 @@ TEST (Backdrop, BrandBlockOnlyWhenAskedAndCardsEitherWay)
         const juce::Rectangle<int> brandArea (20, 9, 308, 41);
         const juce::Rectangle<int> cardArea (110, 110, 180, 60);
 
-        EXPECT_FALSE (sameImages (plain.getClippedImage (brandArea), withoutBrand.getClippedImage (brandArea))) << dark;
-        EXPECT_TRUE (sameImages (plain.getClippedImage (cardArea), withoutBrand.getClippedImage (cardArea))) << dark;
-        EXPECT_FALSE (sameImages (withoutBrand.getClippedImage (cardArea), withCard.getClippedImage (cardArea))) << dark;
+        EXPECT_FALSE (imageCompare::samePixels (plain.getClippedImage (brandArea), withoutBrand.getClippedImage (brandArea))) << dark;
+        EXPECT_TRUE (imageCompare::samePixels (plain.getClippedImage (cardArea), withoutBrand.getClippedImage (cardArea))) << dark;
+        EXPECT_FALSE (imageCompare::samePixels (withoutBrand.getClippedImage (cardArea), withCard.getClippedImage (cardArea))) << dark;
     }
 }
 
@@ -104,18 +90,18 @@ TEST (Backdrop, SubtitleWithoutTitleIsNotDrawnAndTitlesAre)
 
     backdrop.cards = { { { 20, 20, 360, 160 }, {}, "Subtitle" } };
     backdrop.repaint();
-    EXPECT_TRUE (sameImages (bare, testing_support::render (backdrop)));
+    EXPECT_TRUE (imageCompare::samePixels (bare, testing_support::render (backdrop)));
 
     backdrop.cards = { { { 20, 20, 360, 160 }, "Title", {} } };
     backdrop.repaint();
     const auto titled = testing_support::render (backdrop);
-    EXPECT_FALSE (sameImages (bare, titled));
+    EXPECT_FALSE (imageCompare::samePixels (bare, titled));
 
     backdrop.cards = { { { 20, 20, 360, 160 }, "Title", "Subtitle" } };
     backdrop.repaint();
     const auto both = testing_support::render (backdrop);
     const juce::Rectangle<int> leftHalf (20, 20, 180, 32), rightHalf (200, 20, 180, 32);
-    EXPECT_TRUE (sameImages (titled.getClippedImage (leftHalf), both.getClippedImage (leftHalf)));
-    EXPECT_FALSE (sameImages (titled.getClippedImage (rightHalf), both.getClippedImage (rightHalf)));
+    EXPECT_TRUE (imageCompare::samePixels (titled.getClippedImage (leftHalf), both.getClippedImage (leftHalf)));
+    EXPECT_FALSE (imageCompare::samePixels (titled.getClippedImage (rightHalf), both.getClippedImage (rightHalf)));
 }
 } // namespace

@@ -4,6 +4,7 @@
 #include "editor/views/ViewHelpers.h"
 #include "processor/ValueText.h"
 #include "support/RepaintCounter.h"
+#include "tests/support/ImageCompare.h"
 
 #include <gtest/gtest.h>
 
@@ -32,16 +33,6 @@ juce::Image draw (const std::function<void (juce::Graphics&)>& painter)
     juce::Graphics g (image);
     painter (g);
     return image;
-}
-
-bool sameArea (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
-{
-    for (int y = area.getY(); y < area.getBottom(); ++y)
-        for (int x = area.getX(); x < area.getRight(); ++x)
-            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                return false;
-
-    return true;
 }
 
 struct Values
@@ -126,9 +117,9 @@ TEST (CorrelationReadout, ValueStatusWordAndLowestInTheirColours)
             });
 
             const auto what = juce::String (c.word) + " " + juce::String (c.values.correlation) + (dark ? " dark" : " light");
-            EXPECT_TRUE (sameArea (image, expected, valueRow)) << what;
-            EXPECT_TRUE (sameArea (image, expected, statusRow)) << what;
-            EXPECT_TRUE (sameArea (image, expected, lowestRow.withTrimmedLeft (100))) << what;
+            EXPECT_TRUE (imageCompare::samePixels (image, expected, valueRow)) << what;
+            EXPECT_TRUE (imageCompare::samePixels (image, expected, statusRow)) << what;
+            EXPECT_TRUE (imageCompare::samePixels (image, expected, lowestRow.withTrimmedLeft (100))) << what;
         }
     }
 }
@@ -140,14 +131,14 @@ TEST (CorrelationReadout, MeterShowsTheValueOnlyWithSignal)
     const auto quietElsewhere = renderValues ({ false, -0.8f, false, 2.0f });
     const auto active = renderValues ({ true, 0.8f, false, 2.0f });
 
-    EXPECT_TRUE (sameArea (quiet, quietElsewhere, meterRow)) << "without signal only the empty track";
-    EXPECT_FALSE (sameArea (quiet, active, meterRow));
+    EXPECT_TRUE (imageCompare::samePixels (quiet, quietElsewhere, meterRow)) << "without signal only the empty track";
+    EXPECT_FALSE (imageCompare::samePixels (quiet, active, meterRow));
 
     const auto track = draw ([&] (juce::Graphics& g)
     {
         drawMeterBar (g, meterRow.toFloat(), -1.0f, 1.0f, 0.0f, 0.8f, Theme::current().safe, true, 7.0f, 9.0f);
     });
-    EXPECT_TRUE (sameArea (active, track, meterRow));
+    EXPECT_TRUE (imageCompare::samePixels (active, track, meterRow));
 }
 
 TEST (CorrelationReadout, LegendSwatchesFollowTheTheme)

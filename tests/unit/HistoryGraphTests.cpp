@@ -4,6 +4,7 @@
 #include "editor/views/ViewHelpers.h"
 #include "processor/ValueText.h"
 #include "support/RepaintCounter.h"
+#include "tests/support/ImageCompare.h"
 
 #include <gtest/gtest.h>
 
@@ -46,16 +47,6 @@ juce::Image renderRings (const Ring* full, const Ring* low, int head = 0)
         graph.setHistory (full->data(), low != nullptr ? low->data() : nullptr, head);
 
     return render (graph);
-}
-
-bool sameArea (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
-{
-    for (int y = area.getY(); y < area.getBottom(); ++y)
-        for (int x = area.getX(); x < area.getRight(); ++x)
-            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                return false;
-
-    return true;
 }
 
 int columnOf (int entry)
@@ -148,8 +139,8 @@ TEST (HistoryGraph, RingPositionIsBroughtIntoRange)
     }
 
     // Painting with a wild position reads inside the rings and shows what its in-range twin shows.
-    EXPECT_TRUE (sameArea (renderRings (&full, &full, 485), renderRings (&full, &full, 5), { 0, 0, 532, 254 }));
-    EXPECT_TRUE (sameArea (renderRings (&full, &full, -7), renderRings (&full, &full, 473), { 0, 0, 532, 254 }));
+    EXPECT_TRUE (imageCompare::samePixels (renderRings (&full, &full, 485), renderRings (&full, &full, 5), { 0, 0, 532, 254 }));
+    EXPECT_TRUE (imageCompare::samePixels (renderRings (&full, &full, -7), renderRings (&full, &full, 473), { 0, 0, 532, 254 }));
 }
 
 TEST (HistoryGraph, GapsSplitTheLinesAndEachPieceClosesToTheZeroLine)
@@ -164,14 +155,14 @@ TEST (HistoryGraph, GapsSplitTheLinesAndEachPieceClosesToTheZeroLine)
         const auto full = ringOf (0.6f, 200, 280);
         const auto image = renderRings (&full, &allGaps);
 
-        EXPECT_TRUE (sameArea (image, background, plotRows.withX (gapColumn))) << "nothing drawn in the gap";
+        EXPECT_TRUE (imageCompare::samePixels (image, background, plotRows.withX (gapColumn))) << "nothing drawn in the gap";
 
         for (auto column : { columnOf (150), columnOf (195), columnOf (300), columnOf (400) })
         {
             EXPECT_NE (image.getPixelAt (column, 56), background.getPixelAt (column, 56)) << "line at " << column;
             // The area reaches down to the zero line (119) right up to the gap on both sides.
             EXPECT_NE (image.getPixelAt (column, 110), background.getPixelAt (column, 110)) << "area at " << column;
-            EXPECT_TRUE (sameArea (image, background, { column, 122, 1, 100 })) << "nothing below zero at " << column;
+            EXPECT_TRUE (imageCompare::samePixels (image, background, { column, 122, 1, 100 })) << "nothing below zero at " << column;
         }
     }
 
@@ -180,9 +171,9 @@ TEST (HistoryGraph, GapsSplitTheLinesAndEachPieceClosesToTheZeroLine)
         const auto low = ringOf (-0.5f, 200, 280);
         const auto image = renderRings (&allGaps, &low);
 
-        EXPECT_TRUE (sameArea (image, background, plotRows.withX (gapColumn)));
+        EXPECT_TRUE (imageCompare::samePixels (image, background, plotRows.withX (gapColumn)));
         EXPECT_NE (image.getPixelAt (columnOf (400), 171), background.getPixelAt (columnOf (400), 171));
-        EXPECT_TRUE (sameArea (image, background, { columnOf (400), 14, 1, 150 })) << "no area under the low band";
+        EXPECT_TRUE (imageCompare::samePixels (image, background, { columnOf (400), 14, 1, 150 })) << "no area under the low band";
     }
 
     {
@@ -191,7 +182,7 @@ TEST (HistoryGraph, GapsSplitTheLinesAndEachPieceClosesToTheZeroLine)
         const auto low = ringOf (-0.5f, 200, 280);
         const auto image = renderRings (&full, &low);
         EXPECT_NE (image.getPixelAt (gapColumn, 56), background.getPixelAt (gapColumn, 56));
-        EXPECT_TRUE (sameArea (image, background, { gapColumn, 160, 1, 20 }));
+        EXPECT_TRUE (imageCompare::samePixels (image, background, { gapColumn, 160, 1, 20 }));
     }
 }
 
@@ -201,8 +192,8 @@ TEST (HistoryGraph, EmptyRingsShowOnlyTheZoneLabels)
     const auto allGaps = ringOf (gap);
     const auto image = renderRings (&allGaps, &allGaps);
 
-    EXPECT_TRUE (sameArea (image, background, { 200, 0, 332, 254 })) << "no line, area or dot";
-    EXPECT_FALSE (sameArea (image, background, { 46, 14, 154, 210 })) << "the zone labels show";
+    EXPECT_TRUE (imageCompare::samePixels (image, background, { 200, 0, 332, 254 })) << "no line, area or dot";
+    EXPECT_FALSE (imageCompare::samePixels (image, background, { 46, 14, 154, 210 })) << "the zone labels show";
 }
 
 TEST (HistoryGraph, NewestValueDotTakesItsStatusColour)
@@ -225,13 +216,13 @@ TEST (HistoryGraph, NewestValueDotTakesItsStatusColour)
     // No dot when the newest entry is missing.
     auto full = ringOf (0.5f);
     full.back() = gap;
-    EXPECT_TRUE (sameArea (renderRings (&full, nullptr), renderRings (nullptr, nullptr), { 519, 60, 5, 14 }));
+    EXPECT_TRUE (imageCompare::samePixels (renderRings (&full, nullptr), renderRings (nullptr, nullptr), { 519, 60, 5, 14 }));
 }
 
 TEST (HistoryGraph, ValuesBeyondTheRangeSitAtThePlotEdges)
 {
     const auto high = ringOf (3.0f), top = ringOf (1.0f), low = ringOf (-7.0f), bottom = ringOf (-1.0f);
-    EXPECT_TRUE (sameArea (renderRings (&high, &low), renderRings (&top, &bottom), { 0, 0, 532, 254 }));
+    EXPECT_TRUE (imageCompare::samePixels (renderRings (&high, &low), renderRings (&top, &bottom), { 0, 0, 532, 254 }));
 }
 
 TEST (HistoryGraph, RepaintsOnEveryHandOverAndThemeSwitch)
@@ -287,6 +278,6 @@ TEST (HistoryGraph, BackgroundShowsTheSameAtEveryScaleWhetherCopiedOrResampled)
             g.drawImage (graph.getBackground(), { 532.0f, 254.0f }, juce::RectanglePlacement::stretchToFit);
         });
 
-        EXPECT_TRUE (sameArea (viaPaint, shown, shown.getBounds())) << "scale " << scale;
+        EXPECT_TRUE (imageCompare::samePixels (viaPaint, shown, shown.getBounds())) << "scale " << scale;
     }
 }

@@ -1,4 +1,5 @@
 #include "processor/TessalineProcessor.h"
+#include "tests/support/MessagePump.h"
 
 #include "support/TestSignals.h"
 
@@ -7,12 +8,6 @@
 #include <atomic>
 #include <functional>
 #include <thread>
-
-namespace juce
-{
-// JUCE's own message pump; the tests drive the message loop by hand.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
 
 namespace
 {

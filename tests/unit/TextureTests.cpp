@@ -3,6 +3,7 @@
 #include "editor/look/Textures.h"
 #include "editor/look/Theme.h"
 #include "support/ReferenceTextures.h"
+#include "tests/support/ImageCompare.h"
 
 #include <gtest/gtest.h>
 
@@ -18,20 +19,6 @@ protected:
     const bool wasDark = Theme::current().isDark;
 };
 
-bool samePixels (const juce::Image& a, const juce::Image& b)
-{
-    if (a.getBounds() != b.getBounds())
-        return false;
-
-    const juce::Image::BitmapData da (a, juce::Image::BitmapData::readOnly);
-    const juce::Image::BitmapData db (b, juce::Image::BitmapData::readOnly);
-
-    for (int y = 0; y < a.getHeight(); ++y)
-        if (std::memcmp (da.getLinePointer (y), db.getLinePointer (y), (size_t) (a.getWidth() * da.pixelStride)) != 0)
-            return false;
-
-    return true;
-}
 } // namespace
 
 TEST (TextureRandom, SequencesForTheTextureSeeds)
@@ -153,7 +140,7 @@ TEST_F (ThemeRestorer, CachesHitPerBucketAndTheme)
     Theme::select (true);
     const auto& dark1 = getGrainTexture (1);
     EXPECT_NE (dark1.getPixelData(), light1.getPixelData());
-    EXPECT_FALSE (samePixels (dark1, light1));
+    EXPECT_FALSE (imageCompare::samePixels (dark1, light1));
     EXPECT_EQ (getGrainTexture (1).getPixelData(), dark1.getPixelData());
     EXPECT_NE (getGrainTexture (2).getPixelData(), dark1.getPixelData());
 
@@ -172,10 +159,10 @@ TEST_F (ThemeRestorer, CachesHitPerBucketAndTheme)
 
 TEST (Textures, GeneratorsArePure)
 {
-    EXPECT_TRUE (samePixels (renderGrainTexture (256, true), renderGrainTexture (256, true)));
-    EXPECT_TRUE (samePixels (renderBrushedTexture (160, 40), renderBrushedTexture (160, 40)));
-    EXPECT_TRUE (samePixels (renderNoiseTexture (48), renderNoiseTexture (48)));
-    EXPECT_TRUE (samePixels (renderKnobFace (24, juce::Colours::white, juce::Colours::grey, true),
+    EXPECT_TRUE (imageCompare::samePixels (renderGrainTexture (256, true), renderGrainTexture (256, true)));
+    EXPECT_TRUE (imageCompare::samePixels (renderBrushedTexture (160, 40), renderBrushedTexture (160, 40)));
+    EXPECT_TRUE (imageCompare::samePixels (renderNoiseTexture (48), renderNoiseTexture (48)));
+    EXPECT_TRUE (imageCompare::samePixels (renderKnobFace (24, juce::Colours::white, juce::Colours::grey, true),
                              renderKnobFace (24, juce::Colours::white, juce::Colours::grey, true)));
 }
 

@@ -5,6 +5,7 @@
 #include "processor/TessalineProcessor.h"
 #include "processor/ValueText.h"
 #include "processor/VerdictGrades.h"
+#include "tests/support/ImageCompare.h"
 
 #include <gtest/gtest.h>
 
@@ -26,16 +27,6 @@ juce::Image paintImage (int width, int height, const std::function<void (juce::G
     juce::Graphics g (image);
     painter (g);
     return image;
-}
-
-bool samePixels (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
-{
-    for (int y = area.getY(); y < area.getBottom(); ++y)
-        for (int x = area.getX(); x < area.getRight(); ++x)
-            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                return false;
-
-    return true;
 }
 
 bool hasInk (const juce::Image& image)
@@ -201,10 +192,10 @@ TEST (MeterBar, HiddenValueDrawsOnlyTheTrackAndOutOfRangeValuesStopAtTheEnd)
     };
 
     const auto everything = juce::Rectangle<int> (0, 0, 120, 16);
-    EXPECT_TRUE (samePixels (bar (0.9f, false), bar (-0.9f, false), everything));
-    EXPECT_FALSE (samePixels (bar (0.9f, true), bar (0.9f, false), everything));
-    EXPECT_TRUE (samePixels (bar (5.0f, true), bar (1.0f, true), everything));
-    EXPECT_TRUE (samePixels (bar (-5.0f, true), bar (-1.0f, true), everything));
+    EXPECT_TRUE (imageCompare::samePixels (bar (0.9f, false), bar (-0.9f, false), everything));
+    EXPECT_FALSE (imageCompare::samePixels (bar (0.9f, true), bar (0.9f, false), everything));
+    EXPECT_TRUE (imageCompare::samePixels (bar (5.0f, true), bar (1.0f, true), everything));
+    EXPECT_TRUE (imageCompare::samePixels (bar (-5.0f, true), bar (-1.0f, true), everything));
 
     // The knob at the far right reaches the area's edge but the track stops a radius short.
     const auto full = bar (1.0f, true);
@@ -243,13 +234,13 @@ TEST (TabularText, DigitsKeepTheirCellsWhateverTheOtherDigits)
     };
 
     const auto firstCellEnd = (int) std::ceil (4.0f + cell);
-    EXPECT_TRUE (samePixels (draw ("18", juce::Justification::centredLeft), draw ("88", juce::Justification::centredLeft),
+    EXPECT_TRUE (imageCompare::samePixels (draw ("18", juce::Justification::centredLeft), draw ("88", juce::Justification::centredLeft),
                              { firstCellEnd, 0, 128 - firstCellEnd, 40 }));
-    EXPECT_FALSE (samePixels (draw ("18", juce::Justification::centredLeft), draw ("88", juce::Justification::centredLeft),
+    EXPECT_FALSE (imageCompare::samePixels (draw ("18", juce::Justification::centredLeft), draw ("88", juce::Justification::centredLeft),
                               { 0, 0, 128, 40 }));
 
     const auto lastCellStart = (int) std::floor (124.0f - cell);
-    EXPECT_TRUE (samePixels (draw ("81", juce::Justification::centredRight), draw ("88", juce::Justification::centredRight),
+    EXPECT_TRUE (imageCompare::samePixels (draw ("81", juce::Justification::centredRight), draw ("88", juce::Justification::centredRight),
                              { 0, 0, lastCellStart, 40 }));
 
     // Centred signed numbers of one length start at the same x whatever their digits, so the
@@ -257,7 +248,7 @@ TEST (TabularText, DigitsKeepTheirCellsWhateverTheOtherDigits)
     const auto plus = glyphAdvance (font, '+'), point = glyphAdvance (font, '.');
     const auto start = area.getCentreX() - 0.5f * (plus + 3.0f * cell + point);
     const auto firstDifference = (int) std::floor (start + plus + cell + point);
-    EXPECT_TRUE (samePixels (draw ("+0.11", juce::Justification::centred), draw ("+0.88", juce::Justification::centred),
+    EXPECT_TRUE (imageCompare::samePixels (draw ("+0.11", juce::Justification::centred), draw ("+0.88", juce::Justification::centred),
                              { 0, 0, firstDifference, 40 }));
 }
 

@@ -3,6 +3,7 @@
 // load, resized by the host, and opened and closed many times.
 
 #include "HostTestSupport.h"
+#include "support/MessagePump.h"
 
 #include <gtest/gtest.h>
 
@@ -13,12 +14,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-
-namespace juce
-{
-// JUCE's own message pump; the host tests drive the message loop by hand.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
 
 namespace
 {

@@ -1,15 +1,10 @@
 #include "HostTestSupport.h"
 #include "host/vst3host/RawProcessor.h"
+#include "support/MessagePump.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-
-namespace juce
-{
-// One step of JUCE's Linux message loop (juce_events); its public headers leave it undeclared.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
 
 namespace
 {
