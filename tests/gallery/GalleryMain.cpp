@@ -329,6 +329,7 @@ int main (int argc, char** argv)
     auto items = makeItems();
     addControlItems (items, processor);
     const auto failures = gallery::renderInBothThemes (items, folder, "Tessaline look", gallery::SheetLayout { 1000, 70, 160 },
-                                                       [] (const Item& item, int scale) { return render (item, scale); });
+                                                       { 1.0f, 2.0f },
+                                                       [] (const Item& item, float scale) { return render (item, juce::roundToInt (scale)); });
     return failures == 0 ? 0 : 1;
 }

@@ -44,7 +44,7 @@ inline bool writePng (const juce::Image& image, const juce::File& file)
 
 // Pictures need `name`, `width` and `height` (design pixels).
 template <typename Picture>
-juce::Image makeSheet (const std::vector<Picture>& pictures, const std::vector<juce::Image>& images, int scale,
+juce::Image makeSheet (const std::vector<Picture>& pictures, const std::vector<juce::Image>& images, float scale,
                        const juce::String& title, const SheetLayout& layout)
 {
     constexpr int gap = 14, labelHeight = 14, titleHeight = 24;
@@ -65,38 +65,46 @@ juce::Image makeSheet (const std::vector<Picture>& pictures, const std::vector<j
         rowHeight = juce::jmax (rowHeight, picture.height);
     }
 
+    const auto scaled = [scale] (int v) { return juce::roundToInt ((float) v * scale); };
     const auto sheetHeight = y + rowHeight + labelHeight + gap;
-    juce::Image sheet (juce::Image::ARGB, layout.width * scale, sheetHeight * scale, true);
+    juce::Image sheet (juce::Image::ARGB, scaled (layout.width), scaled (sheetHeight), true);
     juce::Graphics g (sheet);
     g.fillAll (Theme::current().background);
-    g.setFont (mediumFont (14.0f * (float) scale));
+    g.setFont (mediumFont (14.0f * scale));
     g.setColour (Theme::current().text);
-    g.drawText (title, gap * scale, 4 * scale, 600 * scale, 20 * scale, juce::Justification::centredLeft);
+    g.drawText (title, scaled (gap), scaled (4), scaled (600), scaled (20), juce::Justification::centredLeft);
 
-    const auto labelFont = mediumFont (10.0f * (float) scale);
+    const auto labelFont = mediumFont (10.0f * scale);
 
     for (size_t i = 0; i < pictures.size(); ++i)
     {
-        const auto p = positions[i] * scale;
-        g.drawImageAt (images[i], p.x, p.y);
+        const auto px = scaled (positions[i].x), py = scaled (positions[i].y);
+        g.drawImageAt (images[i], px, py);
         g.setFont (labelFont);
         g.setColour (Theme::current().textDim);
-        g.drawText (pictures[i].name, p.x, p.y + pictures[i].height * scale, layout.labelWidth * scale,
-                    labelHeight * scale, juce::Justification::centredLeft);
+        g.drawText (pictures[i].name, px, py + scaled (pictures[i].height), scaled (layout.labelWidth),
+                    scaled (labelHeight), juce::Justification::centredLeft);
     }
 
     return sheet;
 }
 
-// Renders every picture with render (picture, scale) in both themes at scales 1 and 2 into
+// "1", "2", "0.7": the scale as it appears in folder and file names.
+inline juce::String scaleName (float scale)
+{
+    const auto whole = juce::roundToInt (scale);
+    return juce::approximatelyEqual (scale, (float) whole) ? juce::String (whole) : juce::String (scale, 1);
+}
+
+// Renders every picture with render (picture, scale) in both themes at each scale into
 // folder/<theme>-x<scale>/<name>.png plus the contact sheets; returns the number of failures.
 template <typename Picture, typename Render>
 int renderInBothThemes (const std::vector<Picture>& pictures, const juce::File& folder, const juce::String& sheetTitle,
-                        const SheetLayout& layout, Render&& render)
+                        const SheetLayout& layout, const std::vector<float>& scales, Render&& render)
 {
     int failures = 0;
 
-    for (auto scale : { 1, 2 })
+    for (auto scale : scales)
     {
         std::map<bool, std::vector<juce::Image>> byTheme;
 
@@ -104,7 +112,7 @@ int renderInBothThemes (const std::vector<Picture>& pictures, const juce::File& 
         {
             Theme::select (dark);
             const auto themeName = juce::String (dark ? "dark" : "light");
-            const auto sub = folder.getChildFile (themeName + "-x" + juce::String (scale));
+            const auto sub = folder.getChildFile (themeName + "-x" + scaleName (scale));
             sub.createDirectory();
             auto& images = byTheme[dark];
 
@@ -120,21 +128,21 @@ int renderInBothThemes (const std::vector<Picture>& pictures, const juce::File& 
 
                 if (isUniform (images.back()))
                 {
-                    std::cerr << "empty picture: " << picture.name << " (" << themeName << ", x" << scale << ")\n";
+                    std::cerr << "empty picture: " << picture.name << " (" << themeName << ", x" << scaleName (scale) << ")\n";
                     ++failures;
                 }
             }
 
             writePng (makeSheet (pictures, images, scale,
-                                 sheetTitle + ", " + themeName + " theme, scale " + juce::String (scale), layout),
-                      folder.getChildFile ("sheet-" + themeName + "-x" + juce::String (scale) + ".png"));
+                                 sheetTitle + ", " + themeName + " theme, scale " + scaleName (scale), layout),
+                      folder.getChildFile ("sheet-" + themeName + "-x" + scaleName (scale) + ".png"));
         }
 
         for (size_t i = 0; i < pictures.size(); ++i)
         {
             if (imageCompare::samePixels (byTheme[true][i], byTheme[false][i]))
             {
-                std::cerr << "same in both themes: " << pictures[i].name << " (x" << scale << ")\n";
+                std::cerr << "same in both themes: " << pictures[i].name << " (x" << scaleName (scale) << ")\n";
                 ++failures;
             }
         }

@@ -1,4 +1,4 @@
-// Renders every registered view picture in both themes at scales 1 and 2 into PNG files, one per
+// Renders every registered view picture in both themes at scales 0.7, 1 and 2 into PNG files, one per
 // picture plus a contact sheet per theme and scale. Exits with 1 when nothing is registered, when
 // a picture is empty (all one colour), when it is the same in both themes or when two pictures
 // share a name.
@@ -27,17 +27,17 @@ ViewPictureRegistrar::ViewPictureRegistrar (std::vector<ViewPicture> pictures)
 
 namespace
 {
-juce::Image paintAt (juce::Component& view, int width, int height, int scale)
+juce::Image paintAt (juce::Component& view, int width, int height, float scale)
 {
-    juce::Image image (juce::Image::ARGB, width * scale, height * scale, true);
+    juce::Image image (juce::Image::ARGB, juce::roundToInt ((float) width * scale), juce::roundToInt ((float) height * scale), true);
     juce::Graphics g (image);
-    g.addTransform (juce::AffineTransform::scale ((float) scale));
+    g.addTransform (juce::AffineTransform::scale (scale));
     g.fillAll (Theme::current().background);
     view.paintEntireComponent (g, true);
     return image;
 }
 
-juce::Image render (const ViewPicture& picture, int scale)
+juce::Image render (const ViewPicture& picture, float scale)
 {
     LarkLookAndFeel laf;
     auto view = picture.create();
@@ -87,7 +87,8 @@ int main (int argc, char** argv)
     }
 
     failures += gallery::renderInBothThemes (pictures, folder, "Tessaline views", gallery::SheetLayout { 1200, 120, 240 },
-                                             [] (const ViewPicture& picture, int scale) { return render (picture, scale); });
+                                             { 0.7f, 1.0f, 2.0f },
+                                             [] (const ViewPicture& picture, float scale) { return render (picture, scale); });
 
     return failures == 0 ? 0 : 1;
 }
