@@ -1,17 +1,6 @@
-#include "tests/support/PrivateHome.h"
-
-#include <juce_events/juce_events.h>
-#include <gtest/gtest.h>
+#include "tests/support/TestProgram.h"
 
 int main (int argc, char** argv)
 {
-    const auto home = makePrivateHome ("tessaline-test-home");
-    int result = 0;
-    {
-        const juce::ScopedJuceInitialiser_GUI juce;
-        ::testing::InitGoogleTest (&argc, argv);
-        result = RUN_ALL_TESTS();
-    }
-    home.deleteRecursively();
-    return result;
+    return runTestProgram (argc, argv, "tessaline-test-home");
 }

@@ -3,10 +3,7 @@
 // bare Xvfb before anything could open a display: thread support, and an error handler that
 // reports instead of exiting the process.
 
-#include "support/PrivateHome.h"
-
-#include <juce_events/juce_events.h>
-#include <gtest/gtest.h>
+#include "support/TestProgram.h"
 
 #include <X11/Xlib.h>
 
@@ -27,13 +24,5 @@ int main (int argc, char** argv)
     XInitThreads();
     XSetErrorHandler (reportXError);
 
-    const auto home = makePrivateHome ("tessaline-host-test-home");
-    int result = 0;
-    {
-        const juce::ScopedJuceInitialiser_GUI juce;
-        ::testing::InitGoogleTest (&argc, argv);
-        result = RUN_ALL_TESTS();
-    }
-    home.deleteRecursively();
-    return result;
+    return runTestProgram (argc, argv, "tessaline-host-test-home");
 }
