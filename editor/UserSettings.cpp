@@ -8,25 +8,11 @@ namespace
     const char* const windowScaleKey = "windowScale";
     const char* const badgeScaleKey = "badgeScale";
 
-    juce::PropertiesFile::Options settingsOptions()
-    {
-        juce::PropertiesFile::Options options;
-        options.applicationName = "Tessaline";
-        options.filenameSuffix = "settings";
-        options.folderName = "Larkhollow";
-        options.osxLibrarySubFolder = "Application Support";
-        return options;
-    }
-
     void storeAndSave (const juce::String& key, const juce::var& value)
     {
         auto settings = openUserSettings();
         settings->setValue (key, value);
-
-        const juce::ScopedLock lock (settings->getLock());
-
-        if (settings->needsToBeSaved())
-            settings->save();
+        settings->saveIfNeeded();
     }
 
     double loadScale (const juce::String& key, double fallback)
@@ -50,23 +36,12 @@ namespace
 
 juce::File userSettingsFile()
 {
-   #if JUCE_LINUX || JUCE_BSD
-    // JUCE's own rule would put the folder straight into the home folder on Linux.
-    auto base = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory);
-    const auto xdg = juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {});
-
-    if (xdg.isNotEmpty() && juce::File::isAbsolutePath (xdg))
-        base = juce::File (xdg);
-
-    return base.getChildFile ("Larkhollow").getChildFile ("Tessaline.settings");
-   #else
-    return settingsOptions().getDefaultFile();
-   #endif
+    return SettingsFile::makerFolder().getChildFile ("Tessaline.settings");
 }
 
-std::unique_ptr<juce::PropertiesFile> openUserSettings()
+std::unique_ptr<SettingsFile> openUserSettings()
 {
-    return std::make_unique<juce::PropertiesFile> (userSettingsFile(), settingsOptions());
+    return std::make_unique<SettingsFile> (userSettingsFile());
 }
 
 bool loadDarkTheme()

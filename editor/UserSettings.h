@@ -1,6 +1,7 @@
 #pragma once
 
-#include <juce_data_structures/juce_data_structures.h>
+#include "editor/SettingsFile.h"
+
 #include <memory>
 
 /*  The per-user settings file shared by every instance of the plug-in: the colour theme and the
@@ -12,8 +13,8 @@
     data folder ($XDG_CONFIG_HOME, else ~/.config, on Linux). */
 juce::File userSettingsFile();
 
-/** A new properties file object on the user settings file. */
-std::unique_ptr<juce::PropertiesFile> openUserSettings();
+/** The user settings file, read now. */
+std::unique_ptr<SettingsFile> openUserSettings();
 
 /** Whether the stored theme is the dark one: true only for the exact text "dark"; true when
     nothing is stored. */

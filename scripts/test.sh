@@ -1,28 +1,91 @@
 #!/usr/bin/env bash
-# Installs the dependencies, builds everything with AddressSanitizer and UndefinedBehaviorSanitizer
-# and runs all tests under a virtual X display; then builds the threaded tests with
-# ThreadSanitizer and runs them.
-set -euo pipefail
+# The whole test run, one stage after another:
+#   sanitizers  everything built with AddressSanitizer and UndefinedBehaviorSanitizer, all tests
+#               under a virtual X display;
+#   threads     the threaded tests built with ThreadSanitizer;
+#   and each further stage script below, when present.
+# Every stage prints its own count; the last line is the count of the whole run, and the exit
+# status is the whole run's.
+set -uo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/install-deps.sh
+scripts/install-deps.sh || exit 1
 
 jobs="$(nproc)"
+stage_lines=()
+total_passed=0
+total_failed=0
 
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DTESSALINE_SANITIZE=address -DTESSALINE_BUILD_BENCH=OFF
-cmake --build build-asan -j "$jobs"
+# Counts from a stage's output: ctest's "... tests passed, M tests failed out of N" lines, or a
+# stage script's own "N passed, M failed" line. A stage that failed without a count counts one
+# failure.
+count_stage()
+{
+    local name="$1" log="$2" rc="$3" passed=0 failed=0 line
+    while read -r line; do
+        local f n
+        f=$(sed -E 's/.*tests passed, ([0-9]+) tests? failed out of ([0-9]+).*/\1/' <<<"$line")
+        n=$(sed -E 's/.*tests passed, ([0-9]+) tests? failed out of ([0-9]+).*/\2/' <<<"$line")
+        passed=$((passed + n - f))
+        failed=$((failed + f))
+    done < <(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$log")
+    while read -r line; do
+        passed=$((passed + $(sed -E 's/^([0-9]+) passed, ([0-9]+) failed.*/\1/' <<<"$line")))
+        failed=$((failed + $(sed -E 's/^([0-9]+) passed, ([0-9]+) failed.*/\2/' <<<"$line")))
+    done < <(grep -E '^[0-9]+ passed, [0-9]+ failed' "$log")
+    if [ "$rc" -ne 0 ] && [ "$failed" -eq 0 ]; then
+        failed=1
+    fi
+    stage_lines+=("$name: $passed passed, $failed failed")
+    total_passed=$((total_passed + passed))
+    total_failed=$((total_failed + failed))
+}
 
-# JUCE's leak detector reports leaks in Debug builds; LeakSanitizer would also report the
-# one-off allocations of X11 and fontconfig.
-export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1"
-export UBSAN_OPTIONS="print_stacktrace=1"
-(cd build-asan && xvfb-run -a -s "-screen 0 1920x1200x24" \
-    ctest --no-tests=error --output-on-failure -j "$jobs" --timeout 600)
+run_stage()
+{
+    local name="$1"
+    shift
+    local log
+    log=$(mktemp)
+    echo "=== stage: $name"
+    "$@" 2>&1 | tee "$log"
+    local rc=${PIPESTATUS[0]}
+    count_stage "$name" "$log" "$rc"
+    rm -f "$log"
+}
 
-cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DTESSALINE_SANITIZE=thread -DTESSALINE_BUILD_BENCH=OFF
-tsan_targets=$(cmake --build build-tsan --target help | sed -n 's/^\.\.\. \(tessaline_threaded_tests\)$/\1/p')
-if [ -n "$tsan_targets" ]; then
-    cmake --build build-tsan --target tessaline_threaded_tests -j "$jobs"
+stage_sanitizers()
+{
+    cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DTESSALINE_SANITIZE=address -DTESSALINE_BUILD_BENCH=OFF || return 1
+    cmake --build build-asan -j "$jobs" || return 1
+
+    # JUCE's leak detector reports leaks in Debug builds; LeakSanitizer would also report the
+    # one-off allocations of X11 and fontconfig.
+    (cd build-asan && ASAN_OPTIONS="detect_leaks=0:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1" \
+        xvfb-run -a -s "-screen 0 1920x1200x24" \
+        ctest --no-tests=error --output-on-failure -j "$jobs" --timeout 600)
+}
+
+stage_threads()
+{
+    cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DTESSALINE_SANITIZE=thread -DTESSALINE_BUILD_BENCH=OFF || return 1
+    cmake --build build-tsan --target tessaline_threaded_tests -j "$jobs" || return 1
     (cd build-tsan && TSAN_OPTIONS="halt_on_error=1" \
         ctest --no-tests=error --output-on-failure -R '^threaded\.' --timeout 600)
-fi
+}
+
+run_stage sanitizers stage_sanitizers
+run_stage threads stage_threads
+
+for script in scripts/test-rtsan.sh scripts/test-windows.sh scripts/test-bench.sh; do
+    if [ -x "$script" ]; then
+        run_stage "$(basename "$script" .sh | sed 's/^test-//')" "$script"
+    fi
+done
+
+echo
+for line in "${stage_lines[@]}"; do
+    echo "$line"
+done
+echo "$total_passed passed, $total_failed failed"
+[ "$total_failed" -eq 0 ]
