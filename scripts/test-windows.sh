@@ -13,10 +13,13 @@ root="$PWD"
 # Wine prefix, the X reader, then ctest.
 run_under_display()
 {
+    # One Wine server (with its desktop and services) for the whole run, started apart from
+    # ctest's output pipes: otherwise each test would start its own and wait for it to linger out.
+    mkdir -p "$WINEPREFIX"
+    wineserver -p >/dev/null 2>&1
     wine wineboot --init >/dev/null 2>&1
     # Without a window manager Wine would wait for one on every window it maps or unmaps.
     wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
-    wineserver -w
 
     "$scratch/tessaline-x-reader" "$scratch/x-reader" &
     local reader=$!

@@ -259,8 +259,7 @@ public:
             return;
 
         // An opaque window, as a host's plug-in window is (on Windows a transparent one would be
-        // a layered window that Wine composes without the X server seeing its pixels).
-        holder.setOpaque (true);
+        // a layered window, whose pixels Wine keeps from the X server).
         holder.setSize (editor->getWidth(), editor->getHeight());
         holder.addAndMakeVisible (*editor);
         holder.addToDesktop (juce::ComponentPeer::windowHasDropShadow);
@@ -313,7 +312,14 @@ private:
         juce::Component& holderRef;
     };
 
-    juce::Component holder;
+    // Opaque, so it paints itself wholly; the editor covers it.
+    struct Holder final : public juce::Component
+    {
+        Holder() { setOpaque (true); }
+        void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::black); }
+    };
+
+    Holder holder;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     Follower follower { holder };
 };
