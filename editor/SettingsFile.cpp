@@ -24,6 +24,7 @@ namespace
 
     constexpr int maxLinkHops = 40;   // as many as the system follows itself
     constexpr int maxTemporaryAttempts = 16;
+    constexpr int readChunkBytes = 16384;
 
     // Values that could not be written, by the full path of their file, for later openings in
     // this process. Any thread may open a settings file, so the map has its own lock.
@@ -131,10 +132,28 @@ void SettingsFile::readFile()
     if (in.failedToOpen())
         return;
 
+    // Read to the end of what was opened: JUCE's stream takes its length from the path, which
+    // another writer may have renamed a new file onto meanwhile, and would stop short.
     juce::MemoryBlock data;
-    in.readIntoMemoryBlock (data, static_cast<ssize_t> (maxFileBytes + 1));
+    {
+        juce::MemoryOutputStream out (data, false);
+        char buffer[readChunkBytes];
 
-    if (in.getStatus().failed() || static_cast<juce::int64> (data.getSize()) > maxFileBytes)
+        for (;;)
+        {
+            const auto numRead = in.read (buffer, static_cast<int> (sizeof (buffer)));
+
+            if (numRead <= 0)
+                break;
+
+            out.write (buffer, static_cast<size_t> (numRead));
+
+            if (static_cast<juce::int64> (out.getDataSize()) > maxFileBytes)
+                return;
+        }
+    }
+
+    if (in.getStatus().failed())
         return;
 
     const auto xml = XmlTextGuard::parse (static_cast<const char*> (data.getData()), data.getSize());
