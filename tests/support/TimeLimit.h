@@ -22,9 +22,14 @@ public:
 
               if (! ended.wait_for (lock, limit, [this] { return finished; }))
               {
-                  std::fprintf (stderr, "\nTIME LIMIT: \"%s\" did not end within %lld ms\n", what.c_str(),
-                                static_cast<long long> (limit.count()));
-                  std::fflush (stderr);
+                  // To both streams: a test may be capturing the error stream meanwhile.
+                  for (auto* stream : { stdout, stderr })
+                  {
+                      std::fprintf (stream, "\nTIME LIMIT: \"%s\" did not end within %lld ms\n", what.c_str(),
+                                    static_cast<long long> (limit.count()));
+                      std::fflush (stream);
+                  }
+
                   std::_Exit (EXIT_FAILURE);
               }
           })
