@@ -11,6 +11,12 @@ float correlationOf (double meanLR, double meanLL, double meanRR) noexcept;
 // A power (mean square, linear) in dB, never below floorDb; floorDb for anything not above 1e-12.
 float powerToDecibels (double power, float floorDb) noexcept;
 
+// The nearest integer to value, a tie going to the even neighbour (122.5 gives 122, 123.5 gives
+// 124). Unlike std::nearbyint it does not depend on the rounding mode of the floating-point
+// environment, which a host may change. Values beyond the range of long give what std::lround
+// gives them.
+long roundHalfToEven (double value) noexcept;
+
 // Coefficient of a one-pole smoother with the given time constant in seconds at a sample rate in
 // Hz: each sample moves the mean by this share of the distance to the new value.
 double onePoleCoefficient (double seconds, double sampleRate) noexcept;

@@ -98,9 +98,9 @@ void DspEngine::prepare (double newSampleRate)
     correlationCoefficient = onePoleCoefficient (correlationSeconds, sampleRate);
     loudnessCoefficient = onePoleCoefficient (loudnessSeconds, sampleRate);
 
-    framePeriod = std::max (1, static_cast<int> (std::lround (sampleRate / framesPerSecond)));
-    holdOffSamples = static_cast<int> (std::lround (holdOffSeconds * sampleRate));
-    scopeDecimation = std::max (1, static_cast<int> (std::nearbyint (sampleRate / scopeRate))); // ties to even
+    framePeriod = std::max (1, static_cast<int> (roundHalfToEven (sampleRate / framesPerSecond)));
+    holdOffSamples = static_cast<int> (roundHalfToEven (holdOffSeconds * sampleRate));
+    scopeDecimation = std::max (1, static_cast<int> (roundHalfToEven (sampleRate / scopeRate)));
 
     for (int channel = 0; channel < 2; ++channel)
         computeKWeighting (sampleRate, kShelf[channel], kHighPass[channel]);
@@ -229,7 +229,7 @@ void DspEngine::process (float* left, float* right, int numSamples)
     {
         lowestSinceReset = 0.0f;
         lowestMonoDrop.store (0.0f);
-        signalSamples = -static_cast<int> (std::lround (sampleRate));
+        signalSamples = -static_cast<int> (roundHalfToEven (sampleRate));
     }
 
     const MonitorCode requested = monitorCodeOf (settings);

@@ -83,10 +83,12 @@ public:
     // Drops every waiting vectorscope point. Same thread as readScopePoints().
     void discardScopePoints() noexcept;
 
-    // Samples per frame and vectorscope decimation at the prepared rate, for the tests and the
-    // editor. Same thread as prepare().
+    // Samples per frame, vectorscope decimation and the continuous signal in samples that the
+    // lowest mono drop waits for, at the prepared rate; for the tests and the editor. Same
+    // thread as prepare().
     int getFramePeriod() const noexcept                  { return framePeriod; }
     int getScopeDecimation() const noexcept              { return scopeDecimation; }
+    int getHoldOffSamples() const noexcept               { return holdOffSamples; }
 
     // The band filters' design, for diagnostics and tests: the clamped split frequencies in Hz
     // and one channel's stages (0 left, 1 right). Same thread as process().
