@@ -45,12 +45,14 @@ bool isAsciiWhitespace (juce::juce_wchar c) noexcept
     return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
-// JUCE 7.0.5's JSON reader mishandles two inputs that are not JSON, so they are refused here:
+// JUCE 7.0.5's JSON reader mishandles two inputs, so they are refused here before it sees them:
 // - a minus sign not followed (after white space) by a digit: the reader asserts, and at the
-//   end of the text it reads past the string's terminating zero;
-// - an empty member name (""): the reader asserts while making an empty juce::Identifier
-//   before it rejects the name.
-// Neither is JSON, so refusing them turns away no well-formed feed.
+//   end of the text it reads past the string's terminating zero. This is not JSON, so refusing
+//   it turns away no well-formed feed.
+// - an empty member name (""): valid JSON, but the reader asserts while making an empty
+//   juce::Identifier and then rejects the whole document anyway. Refusing it here gives the
+//   same result without the assertion; the feed names its members after products and fields,
+//   none of them empty.
 // Runs only on text that passed withinNestingLimit.
 bool avoidsReaderPitfalls (const juce::String& text)
 {
