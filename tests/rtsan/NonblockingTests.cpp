@@ -44,7 +44,8 @@ void* volatile sink = nullptr; // keeps the compiler from eliding the allocation
 } // namespace
 
 // The stage proves nothing unless the sanitizer is live in a function marked as the audio path
-// is: every form of blocking that the allocation counter cannot see must stop the program.
+// is: every form of blocking, those the allocation counter cannot see included, must stop the
+// program.
 TEST (Nonblocking, TheSanitizerStopsEveryFormOfBlocking)
 {
     GTEST_FLAG_SET (death_test_style, "threadsafe");

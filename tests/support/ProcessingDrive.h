@@ -98,7 +98,7 @@ private:
     juce::AudioBuffer<float> buffer;
     std::vector<HostChange> hostChanges;
 
-    JUCE_DECLARE_NON_COPYABLE (ProcessingDrive)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ProcessingDrive)
 };
 
 // Calls check (drive) with a freshly prepared drive for every rate, block size and input layout,
