@@ -219,7 +219,7 @@ void DspEngine::setMonoBassCutoff (float hz) noexcept
         setSvfCutoff (stage, hz, sampleRate);
 }
 
-void DspEngine::process (float* left, float* right, int numSamples)
+void DspEngine::process (float* left, float* right, int numSamples) TESSALINE_NONBLOCKING
 {
     if (left == nullptr || right == nullptr || numSamples <= 0)
         return;

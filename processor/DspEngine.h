@@ -3,6 +3,7 @@
 #include "processor/AnalysisFrame.h"
 #include "processor/Biquad.h"
 #include "processor/MonitorCode.h"
+#include "processor/Nonblocking.h"
 #include "processor/ParameterSnapshot.h"
 #include "processor/ScopePoint.h"
 #include "processor/SvfStage.h"
@@ -62,7 +63,7 @@ public:
     void setParameters (const ParameterSnapshot& snapshot);
 
     // Processes one block in place. A null channel or an empty block changes nothing.
-    void process (float* left, float* right, int numSamples);
+    void process (float* left, float* right, int numSamples) TESSALINE_NONBLOCKING;
 
     // Read-outs of the Mono-bass filter for diagnostics and tests; same thread as process().
     bool isMonoBassFilterRunning() const noexcept        { return monoBassFilterActive; }

@@ -155,7 +155,7 @@ void TessalineProcessor::releaseResources()
         (*meterNotifier)->removeTimeSliceClient (this);
 }
 
-void TessalineProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+void TessalineProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) TESSALINE_NONBLOCKING
 {
     const juce::ScopedNoDenormals noDenormals;
 
@@ -186,7 +186,7 @@ void TessalineProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
     engine.process (buffer.getWritePointer (0), buffer.getWritePointer (1), numSamples);
 }
 
-void TessalineProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+void TessalineProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) TESSALINE_NONBLOCKING
 {
     const int numSamples = buffer.getNumSamples();
 

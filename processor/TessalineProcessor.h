@@ -2,6 +2,7 @@
 
 #include "processor/DspEngine.h"
 #include "processor/MeterState.h"
+#include "processor/Nonblocking.h"
 #include "processor/ParameterSnapshot.h"
 #include "processor/ParameterTexts.h"
 
@@ -58,9 +59,9 @@ public:
 
     // Host audio thread. The input is processed in place on channels 0 and 1; a mono input is
     // processed as two identical channels; channels from 2 up are cleared.
-    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) TESSALINE_NONBLOCKING override;
     // Host audio thread, while the host's Bypass is on: only copies a mono input to the right.
-    void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) TESSALINE_NONBLOCKING override;
 
     double getTailLengthSeconds() const override;
     bool acceptsMidi() const override;

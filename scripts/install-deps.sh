@@ -9,6 +9,7 @@ packages=(
     libgtest-dev libbenchmark-dev
     libebur128-dev
     xvfb xauth x11-utils fontconfig-config fonts-dejavu-core
+    clang-22 libclang-rt-22-dev llvm-22     # the RealtimeSanitizer stage, its runtime and symbolizer
 )
 
 missing=()
