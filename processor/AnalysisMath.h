@@ -2,6 +2,9 @@
 
 #include "processor/Biquad.h"
 
+#include <algorithm>
+#include <cmath>
+
 // Small pure helpers of the analysis. Any thread.
 
 // Correlation of two signals from their running means of L x R, L squared and R squared, -1..1;
@@ -26,3 +29,21 @@ double onePoleCoefficient (double seconds, double sampleRate) noexcept;
 // analogue prototypes. At 48 kHz this yields the published coefficient table. The states are
 // left alone.
 void computeKWeighting (double sampleRate, Biquad& shelf, Biquad& highPass) noexcept;
+
+// A sample as the running means and band filters take it (channel's running mean square given,
+// linear). A single absurd sample (a fault upstream: no real mix reaches +40 dBFS) would fill the
+// means with so much power that they need up to a minute to forget it. So each sample counts at
+// most 40 dB above its channel's running RMS, never above +40 dBFS, and always up to -20 dBFS.
+// Real music stays far inside these bounds; only the first few samples of an attack straight out
+// of silence are held back, for well under a millisecond.
+inline double limitForAnalysis (float sample, double meanSquare) noexcept
+{
+    constexpr double aboveRmsSquared = 1.0e4;     // (+40 dB)^2
+    constexpr double loudestSquared = 1.0e4;      // (+40 dBFS)^2
+    constexpr double alwaysTakenSquared = 1.0e-2; // (-20 dBFS)^2
+
+    const double x = sample;
+    const double limitSquared = std::min (loudestSquared, std::max (alwaysTakenSquared, aboveRmsSquared * meanSquare));
+
+    return x * x <= limitSquared ? x : std::copysign (std::sqrt (limitSquared), x);
+}

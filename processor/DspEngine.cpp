@@ -10,6 +10,7 @@
 namespace
 {
 constexpr double lowestUsableSampleRate = 1000.0;
+constexpr double highestUsableSampleRate = 1.0e7;
 constexpr float largestSaneSample = 1.0e30f;
 constexpr int glideRedesignInterval = 16;  // samples between filter redesigns during a glide
 constexpr float lowestOutputDb = -60.0f;
@@ -86,7 +87,11 @@ DspEngine::DspEngine()
 
 void DspEngine::prepare (double newSampleRate)
 {
-    sampleRate = newSampleRate > lowestUsableSampleRate ? newSampleRate : defaultSampleRate;
+    // NaN, infinities and rates no device has fall back like a rate that is too low: the frame
+    // and hold-off counts below must fit an int.
+    sampleRate = newSampleRate > lowestUsableSampleRate && newSampleRate <= highestUsableSampleRate
+                     ? newSampleRate
+                     : defaultSampleRate;
 
     monoBassFrequency.reset (sampleRate, monoBassGlideSeconds);
     monoBassAmount.reset (sampleRate, rampSeconds);
@@ -481,7 +486,8 @@ void DspEngine::analyseRun (const float* left, const float* right, int n) noexce
 
     for (int i = 0; i < n; ++i)
     {
-        const auto x = DoublePair::of (left[i], right[i]);
+        const auto x = DoublePair::of (limitForAnalysis (left[i], meanSquares.first()),
+                                       limitForAnalysis (right[i], meanSquares.second()));
 
         follow (meanSquares, x * x, c);
 

@@ -698,7 +698,7 @@ struct PlainAnalysis
 
     void analyse (float left, float right)
     {
-        const double l = left, r = right;
+        const double l = limitForAnalysis (left, meanLL), r = limitForAnalysis (right, meanRR);
         meanLR += (l * r - meanLR) * c;
         meanLL += (l * l - meanLL) * c;
         meanRR += (r * r - meanRR) * c;
