@@ -158,11 +158,16 @@ void SettingsFile::readFile()
 
     const auto xml = XmlTextGuard::parse (static_cast<const char*> (data.getData()), data.getSize());
 
-    if (xml == nullptr || ! xml->hasTagName (rootTag))
+    // Tags compare without regard to case, as JUCE's properties files always did, but without
+    // XmlElement::hasTagName, which complains in debug builds about a tag in another case.
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (rootTag))
         return;
 
-    for (auto* entry : xml->getChildWithTagNameIterator (entryTag))
+    for (auto* entry : xml->getChildIterator())
     {
+        if (! entry->getTagName().equalsIgnoreCase (entryTag))
+            continue;
+
         const auto name = entry->getStringAttribute (nameAttribute);
 
         // Number texts that would overflow JUCE's conversions are limited once, here, for every

@@ -5,7 +5,8 @@
 /*  One per-user settings file in JUCE's XML properties format, opened for one access and closed
     again (several editors, in this process or others, share the file). The values are a
     juce::PropertySet; a change is written by save() or saveIfNeeded(), and at the latest by the
-    destructor. Message thread only.
+    destructor. The editor uses it on the message thread; one object is used on one thread at a
+    time, and objects on different threads or in different processes may share one file.
 
     The file is read once per opening, through XmlTextGuard (never JUCE's file reader), and only
     up to maxFileBytes: a larger file, one that cannot be read and one that does not parse count

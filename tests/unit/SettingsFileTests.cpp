@@ -179,6 +179,19 @@ TEST_F (SettingsFileTest, HugeNumbersReadAsTheirLimitsWithoutOverflow)
     EXPECT_FALSE (reportsAProblem (messages)) << messages;
 }
 
+TEST_F (SettingsFileTest, TagsInAnotherCaseAreReadWithoutComplaint)
+{
+    ASSERT_TRUE (file.replaceWithText ("<properties><value name=\"theme\" val=\"light\"/><Other name=\"x\" val=\"y\"/></properties>",
+                                       false, false, nullptr));
+    std::string messages;
+    auto settings = open ("tags in lower case", messages);
+
+    EXPECT_FALSE (reportsAProblem (messages)) << messages;
+    EXPECT_TRUE (settings->wasReadable());
+    EXPECT_EQ (settings->getValue ("theme"), "light");
+    EXPECT_FALSE (settings->containsKey ("x"));
+}
+
 TEST_F (SettingsFileTest, SavesReplaceTheFileWholeKeepingItsPermissions)
 {
     ASSERT_TRUE (file.replaceWithText (validSettings, false, false, nullptr));
@@ -324,6 +337,10 @@ TEST_F (SettingsFileTest, UnreadableFilesAreNotReplaced)
             if (::setgroups (0, nullptr) != 0 || ::setgid (gid) != 0 || ::setuid (uid) != 0)
                 ::_exit (1);
 
+            // The row shows something only where this user could replace the file.
+            if (::access (folder.getFullPathName().toRawUTF8(), W_OK | X_OK) != 0)
+                ::_exit (4);
+
             ::_exit (readAndSave());
         }
 
@@ -331,6 +348,10 @@ TEST_F (SettingsFileTest, UnreadableFilesAreNotReplaced)
         ASSERT_EQ (::waitpid (child, &status, 0), child);
         ASSERT_TRUE (WIFEXITED (status)) << "the reader ended by signal " << WTERMSIG (status);
         ASSERT_NE (WEXITSTATUS (status), 1) << "could not become the user \"nobody\"";
+
+        if (WEXITSTATUS (status) == 4)
+            GTEST_SKIP() << "the user \"nobody\" cannot reach " << folder.getFullPathName() << " (is TMPDIR private?)";
+
         EXPECT_EQ (WEXITSTATUS (status), 0) << "2: read something; 3: saved";
     }
 
