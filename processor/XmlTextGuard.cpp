@@ -1,6 +1,8 @@
 #include "processor/XmlTextGuard.h"
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace
@@ -499,4 +501,12 @@ juce::String XmlTextGuard::limitNumberText (const juce::String& text)
         return slice (0, parts.mantissaStart) + juce::String::repeatedString ("9", maxWholeNumberDigits) + slice (parts.wholeEnd, length);
 
     return text;
+}
+
+float XmlTextGuard::toFloat (const juce::String& text)
+{
+    const auto number = limitNumberText (text).getDoubleValue();
+    constexpr auto largest = static_cast<double> (std::numeric_limits<float>::max());
+
+    return static_cast<float> (std::isfinite (number) ? juce::jlimit (-largest, largest, number) : number);
 }

@@ -45,6 +45,11 @@ public:
     /** Whether limitNumberText would change the text. */
     static bool needsNumberLimit (const juce::String& text);
 
+    /** What String::getFloatValue reads from the text, without its undefined behaviour: the text
+        is limited first, and a finite number beyond a float's range becomes the largest float of
+        its sign. */
+    static float toFloat (const juce::String& text);
+
 private:
     XmlTextGuard() = delete;
 };
