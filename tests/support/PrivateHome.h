@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <cstdlib>
+#include <unistd.h>
 
 inline void setTestEnvironmentVariable (const char* name, const juce::String& value)
 {
@@ -18,8 +19,10 @@ inline void setTestEnvironmentVariable (const char* name, const juce::String& va
 // Returns the folder; the caller deletes it at exit.
 inline juce::File makePrivateHome (const juce::String& folderName)
 {
+    // The process id keeps test programs that ctest runs side by side out of each other's folders
+    // (two of them could otherwise both pick the same free name).
     auto home = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                    .getNonexistentChildFile (folderName, {}, false);
+                    .getNonexistentChildFile (folderName + "-" + juce::String ((int) ::getpid()), {}, false);
     home.createDirectory();
     home.getChildFile (".config").createDirectory();
     setTestEnvironmentVariable ("HOME", home.getFullPathName());
