@@ -22,3 +22,13 @@ target_sources (Tessaline_VST3 PRIVATE "${TESSALINE_VERSION_RESOURCE}")
 # Paths baked into the Windows test programs are seen through Wine's drive Z:, the root of the
 # build machine's file system.
 set (TESSALINE_TEST_PATH_PREFIX "Z:")
+
+# JUCE's own factory function, renamed so that the guarded one stands in front of it, still carries
+# JUCE's export mark; the module is to export GetPluginFactory, InitDll and ExitDll only.
+foreach (client_source IN LISTS TESSALINE_VST3_CLIENT_SOURCES)
+    add_custom_command (TARGET Tessaline_VST3 PRE_LINK
+        COMMAND "${CMAKE_COMMAND}" -D "OBJCOPY=${CMAKE_OBJCOPY}"
+                -D "OBJECT=${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/Tessaline_VST3.dir${client_source}.obj"
+                -D NAME=JuceGetPluginFactory -P "${CMAKE_CURRENT_LIST_DIR}/DropExport.cmake"
+        VERBATIM)
+endforeach()
