@@ -444,6 +444,23 @@ TEST (EditorWindow, OpensDrawsSwitchesModesAndFollowsHostResizes)
 
     drawnAt (1080, 764);
 
+    // The product name in the brand block, light text on the dark backdrop: the editor's text
+    // reaches the screen (a missing or unusable typeface draws nothing, silently).
+    {
+        juce::Image picture;
+        x.shoot (x.deepestViewableChild (window.getNativeWindow()), &picture);
+        const juce::Rectangle<int> nameArea (60, 8, 160, 36);
+        int lightPixels = 0;
+
+        for (int py = nameArea.getY(); py < nameArea.getBottom(); ++py)
+            for (int px = nameArea.getX(); px < nameArea.getRight(); ++px)
+                if (picture.isValid() && picture.getPixelAt (px, py).getBrightness() > 0.85f)
+                    ++lightPixels;
+
+        constexpr int minimumLightPixels = 100;
+        EXPECT_GT (lightPixels, minimumLightPixels) << "no text in the brand block: " << lightPixels;
+    }
+
     // The host restores a project saved in the badge: the plug-in's next tick shows the badge and
     // asks the host for the badge's size.
     const auto badgeState = stateWithBadge (instance, true);
