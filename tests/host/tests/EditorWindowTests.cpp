@@ -282,6 +282,19 @@ public:
 
     juce::AudioProcessorEditor* getEditor() const noexcept { return editor.get(); }
 
+    // Under Wine, JUCE's Windows windows show the plug-in's repaints only when asked to redraw:
+    // JUCE 7.0.5 hands them out on the display's vertical blank, which Wine's DXGI does not report.
+    void redraw() const
+    {
+       #if JUCE_WINDOWS
+        if (auto* peer = holder.getPeer())
+            RedrawWindow ((HWND) peer->getNativeHandle(), nullptr, nullptr,
+                          RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+       #endif
+    }
+
+    void moveTo (juce::Point<int> topLeft) { holder.setTopLeftPosition (topLeft); }
+
     XWindowId getNativeWindow() const
     {
         auto* peer = holder.getPeer();
@@ -415,12 +428,18 @@ TEST (EditorWindow, OpensDrawsSwitchesModesAndFollowsHostResizes)
     auto* editor = window.getEditor();
     ASSERT_NE (editor, nullptr);
 
+    // In the bottom right corner of the test display (1920 x 1200), away from the windows that
+    // editor tests running beside this one open at the top left: the X server's picture of a
+    // window shows whatever lies on top of it.
+    window.moveTo ({ 1920 - 1080, 1200 - 764 });
+
     // A fresh user on a display taller than 854 pixels: the design size.
     EXPECT_EQ (editor->getWidth(), 1080);
     EXPECT_EQ (editor->getHeight(), 764);
 
     const auto shootPlugin = [&]
     {
+        window.redraw();
         x.sync();
         return x.shoot (x.deepestViewableChild (window.getNativeWindow()));
     };
@@ -447,18 +466,27 @@ TEST (EditorWindow, OpensDrawsSwitchesModesAndFollowsHostResizes)
     // The product name in the brand block, light text on the dark backdrop: the editor's text
     // reaches the screen (a missing or unusable typeface draws nothing, silently).
     {
-        juce::Image picture;
-        x.shoot (x.deepestViewableChild (window.getNativeWindow()), &picture);
         const juce::Rectangle<int> nameArea (60, 8, 160, 36);
+        constexpr int minimumLightPixels = 100;
         int lightPixels = 0;
 
-        for (int py = nameArea.getY(); py < nameArea.getBottom(); ++py)
-            for (int px = nameArea.getX(); px < nameArea.getRight(); ++px)
-                if (picture.isValid() && picture.getPixelAt (px, py).getBrightness() > 0.85f)
-                    ++lightPixels;
+        pumpUntil ([&]
+        {
+            window.redraw();
+            x.sync();
+            juce::Image picture;
+            x.shoot (x.deepestViewableChild (window.getNativeWindow()), &picture);
+            lightPixels = 0;
 
-        constexpr int minimumLightPixels = 100;
-        EXPECT_GT (lightPixels, minimumLightPixels) << "no text in the brand block: " << lightPixels;
+            for (int py = nameArea.getY(); picture.isValid() && py < nameArea.getBottom(); ++py)
+                for (int px = nameArea.getX(); px < nameArea.getRight(); ++px)
+                    if (picture.getPixelAt (px, py).getBrightness() > 0.85f)
+                        ++lightPixels;
+
+            return lightPixels > minimumLightPixels;
+        }, settleMs);
+
+        EXPECT_GT (lightPixels, minimumLightPixels) << "no text in the brand block";
     }
 
     // The host restores a project saved in the badge: the plug-in's next tick shows the badge and
