@@ -73,7 +73,9 @@ public:
     Knob widthKnob;
     Knob outputKnob;
 
-    int tickCount = 0;            // refreshes that had new frames and a history with data
+    // Refreshes that had new frames and a history with data. Only its parity is used; unsigned,
+    // so that it wraps (keeping the parity) instead of overflowing in a window left open for years.
+    unsigned int tickCount = 0;
     bool historyHadData = false;  // whether the history held a value at its last repaint
     bool refreshPending = true;   // the next refresh repaints the history even without frames
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/views/KeyText.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -65,7 +67,7 @@ public:
     static juce::Rectangle<float> holdMarker (float holdDb, juce::Rectangle<float> bar) noexcept;
 
     /** The key text of the values last shown (empty before the first setValues), for tests. */
-    const juce::String& getKeyText() const noexcept { return lastKey; }
+    juce::String getKeyText() const { return lastKey.toString(); }
 
 private:
     bool active = false;
@@ -73,7 +75,7 @@ private:
     float peakDb[2] = { -100.0f, -100.0f };
     float holdDb[2] = { -100.0f, -100.0f };
     bool clip[2] = { false, false };
-    juce::String lastKey;
+    KeyText lastKey;
 
     void paintChannel (juce::Graphics&, juce::Rectangle<float> row, int channel);
 

@@ -51,19 +51,21 @@ void BandMeters::setValues (const float newCorrelations[numBands], const bool ac
 
     if (key != lastKey)
     {
-        lastKey = std::move (key);
+        lastKey = key;
         repaint();
     }
 }
 
-juce::String BandMeters::makeKey() const
+KeyText BandMeters::makeKey() const noexcept
 {
-    juce::String key;
+    KeyText key;
 
     for (int b = 0; b < numBands; ++b)
-        key << (bandActive[b] ? "1" : "0") << formatSigned (correlations[b], valueDecimals);
+        key.appendFlag (bandActive[b]).appendSigned (correlations[b], valueDecimals);
 
-    key << juce::String ((double) lowHandle.parameter.getValue()) << juce::String ((double) highHandle.parameter.getValue());
+    // The splits' texts (the range text and the handles) follow the parameters.
+    key.append ("|").appendExact ((double) lowHandle.parameter.getValue())
+       .append ("|").appendExact ((double) highHandle.parameter.getValue());
     return key;
 }
 

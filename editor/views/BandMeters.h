@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/controls/DragValue.h"
+#include "editor/views/KeyText.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -45,11 +46,11 @@ public:
     DragValue highHandle;
 
 private:
-    juce::String makeKey() const;
+    KeyText makeKey() const noexcept;
 
     float correlations[numBands] = { 0.0f, 0.0f, 0.0f };
     bool bandActive[numBands] = { false, false, false };
-    juce::String lastKey;
+    KeyText lastKey;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BandMeters)
 };

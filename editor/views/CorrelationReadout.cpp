@@ -52,12 +52,13 @@ void CorrelationReadout::setValues (bool isActive, float newCorrelation, bool is
     lowestValid = isLowestValid;
     lowest = newLowest;
 
-    auto key = juce::String (isActive ? 1 : 0) + formatSigned (newCorrelation, 2)
-             + juce::String (isLowestValid ? 1 : 0) + formatSigned (newLowest, 2);
+    KeyText key;
+    key.appendFlag (isActive).appendSigned (newCorrelation, 2)
+       .appendFlag (isLowestValid).appendSigned (newLowest, 2);
 
     if (key != lastKey)
     {
-        lastKey = std::move (key);
+        lastKey = key;
         repaint();
     }
 }
