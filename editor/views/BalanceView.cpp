@@ -160,6 +160,9 @@ void BalanceView::mouseDown (const juce::MouseEvent&)
 
 void BalanceView::paint (juce::Graphics& g)
 {
+    if (const auto* backdrop = backdropBehind (*this))
+        paintBackdropBehind (g, *this, *backdrop);
+
     const auto& theme = Theme::current();
     const auto width = (float) getWidth();
     auto area = getLocalBounds().toFloat();
@@ -242,4 +245,9 @@ void BalanceView::paintChannel (juce::Graphics& g, juce::Rectangle<float> row, i
         g.setColour (theme.text);
         g.fillRect (marker);
     }
+}
+
+void BalanceView::parentHierarchyChanged()
+{
+    followBackdrop (*this);
 }

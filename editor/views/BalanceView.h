@@ -33,6 +33,9 @@ public:
     void mouseDown (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
 
+    /** Opaque on the editor's backdrop: it paints the backdrop behind itself. */
+    void parentHierarchyChanged() override;
+
     //==============================================================================
     /** The balance that is shown: clamped to -12..12 dB. */
     static float shownBalance (float balanceDb) noexcept;

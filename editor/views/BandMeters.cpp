@@ -101,6 +101,9 @@ juce::String BandMeters::rangeText() const
 
 void BandMeters::paint (juce::Graphics& g)
 {
+    if (const auto* backdrop = backdropBehind (*this))
+        paintBackdropBehind (g, *this, *backdrop);
+
     const auto& theme = Theme::current();
     const auto w = (float) getWidth();
     const auto nameFont = makeFont (FontWeight::bold, nameFontHeight);
@@ -152,4 +155,9 @@ void BandMeters::resized()
     const auto rowHeightPixels = juce::roundToInt (rowHeight);
     lowHandle.setBounds (handleX, 0, handleWidth, rowHeightPixels);
     highHandle.setBounds (handleX, juce::roundToInt (2.0f * rowHeight), handleWidth, rowHeightPixels);
+}
+
+void BandMeters::parentHierarchyChanged()
+{
+    followBackdrop (*this);
 }

@@ -40,6 +40,9 @@ public:
     juce::String rangeText() const;
 
     void paint (juce::Graphics& g) override;
+
+    /** Opaque on the editor's backdrop: it paints the backdrop behind itself. */
+    void parentHierarchyChanged() override;
     void resized() override;
 
     DragValue lowHandle;

@@ -65,6 +65,9 @@ void CorrelationReadout::setValues (bool isActive, float newCorrelation, bool is
 
 void CorrelationReadout::paint (juce::Graphics& g)
 {
+    if (const auto* backdrop = backdropBehind (*this))
+        paintBackdropBehind (g, *this, *backdrop);
+
     const auto& t = Theme::current();
     auto area = getLocalBounds().toFloat();
 
@@ -113,4 +116,9 @@ void CorrelationReadout::paint (juce::Graphics& g)
     auto legend = area.removeFromBottom (juce::jmin (legendHeight, area.getHeight()));
     drawLegendItem (takeTop (legend, legendItemHeight), t.isDark ? ScreenColours::safe : t.safe, "Full mix", fullMixThickness);
     drawLegendItem (legend, t.isDark ? ScreenColours::lowBand : lightLowBandSwatch, "Low band", lowBandThickness);
+}
+
+void CorrelationReadout::parentHierarchyChanged()
+{
+    followBackdrop (*this);
 }

@@ -25,6 +25,9 @@ public:
 
     void paint (juce::Graphics& g) override;
 
+    /** Opaque on the editor's backdrop: it paints the backdrop behind itself. */
+    void parentHierarchyChanged() override;
+
     /** The key text of the values last shown, for tests. */
     juce::String getKeyText() const { return lastKey.toString(); }
 

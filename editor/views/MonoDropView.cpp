@@ -120,6 +120,9 @@ void MonoDropView::setValues (bool isActive, float drop, float worst)
 
 void MonoDropView::paint (juce::Graphics& g)
 {
+    if (const auto* backdrop = backdropBehind (*this))
+        paintBackdropBehind (g, *this, *backdrop);
+
     const auto& theme = Theme::current();
     const auto width = (float) getWidth();
     auto area = getLocalBounds().toFloat();
@@ -189,4 +192,9 @@ void MonoDropView::resized()
 {
     const auto w = juce::jmin (getWidth(), resetWidth);
     resetButton.setBounds (getWidth() - w, resetTop, w, juce::jmin (juce::jmax (getHeight() - resetTop, 0), resetHeight));
+}
+
+void MonoDropView::parentHierarchyChanged()
+{
+    followBackdrop (*this);
 }

@@ -32,6 +32,9 @@ public:
     void setValues (bool active, float dropDb, float worstDb);
 
     void paint (juce::Graphics&) override;
+
+    /** Opaque on the editor's backdrop: it paints the backdrop behind itself. */
+    void parentHierarchyChanged() override;
     void resized() override;
 
     //==============================================================================
