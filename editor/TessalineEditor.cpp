@@ -34,6 +34,10 @@ TessalineEditor::TessalineEditor (TessalineProcessor& p)
     addAndMakeVisible (content);
     addChildComponent (badge);
 
+    // paint fills what the shown window's opaque backdrop leaves: every pixel is ours, so the
+    // host's wrapper need not fill behind the editor first.
+    setOpaque (true);
+
     setLookAndFeel (&lookAndFeel);
 
     content.onCompact = [this] { setCompact (true); };
