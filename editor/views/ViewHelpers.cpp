@@ -155,10 +155,21 @@ void drawTabularText (juce::Graphics& g, const juce::String& text, juce::Rectang
         return (c >= '0' && c <= '9') ? digitWidth : textWidth (font, juce::String::charToString (c));
     };
 
+    // Each character is measured once; the advances of the first few are kept for drawing.
+    constexpr int keptAdvances = 32;
+    float advances[keptAdvances];
     auto total = 0.0f;
+    auto index = 0;
 
-    for (auto p = text.getCharPointer(); ! p.isEmpty();)
-        total += advanceOf (p.getAndAdvance());
+    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++index)
+    {
+        const auto advance = advanceOf (p.getAndAdvance());
+
+        if (index < keptAdvances)
+            advances[index] = advance;
+
+        total += advance;
+    }
 
     auto x = area.getX();
 
@@ -169,10 +180,12 @@ void drawTabularText (juce::Graphics& g, const juce::String& text, juce::Rectang
 
     g.setFont (font);
 
-    for (auto p = text.getCharPointer(); ! p.isEmpty();)
+    index = 0;
+
+    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++index)
     {
         const auto c = p.getAndAdvance();
-        const auto advance = advanceOf (c);
+        const auto advance = index < keptAdvances ? advances[index] : advanceOf (c);
         g.drawText (juce::String::charToString (c),
                     juce::Rectangle<float> (x - tabularBoxOverhang, area.getY(),
                                             advance + 2.0f * tabularBoxOverhang, area.getHeight()),
