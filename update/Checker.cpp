@@ -291,12 +291,17 @@ void Checker::handleResult (const juce::String& body, bool requestOk, bool manua
         }
         else
         {
-            const auto message = reached
-                ? "You have the latest version of " + productName + " (" + currentVersion + ")."
-                : juce::String ("Larkhollow could not be reached. Check your connection and try again.");
-            juce::AlertWindow::showAsync (makeAlertOptions (productName, message), nullptr);
+            juce::AlertWindow::showAsync (makeAlertOptions (productName, manualAnswerText (reached)), nullptr);
         }
     }
+}
+
+juce::String Checker::manualAnswerText (bool reached) const
+{
+    if (reached)
+        return "You have the latest version of " + productName + " (" + currentVersion + ").";
+
+    return "Larkhollow could not be reached. Check your connection and try again.";
 }
 
 juce::MessageBoxOptions Checker::makeAlertOptions (const juce::String& title, const juce::String& message)

@@ -115,6 +115,9 @@ public:
         each; a cut list ends in "...". Any thread. */
     static juce::StringArray wrapNotes (const juce::String& notes);
 
+    /** The alert's text after a manual check without news. Any thread. */
+    juce::String manualAnswerText (bool reached) const;
+
     /** The alert that answers a manual check without news: one "OK" button. Any thread. */
     static juce::MessageBoxOptions makeAlertOptions (const juce::String& title, const juce::String& message);
 

@@ -75,7 +75,7 @@ public:
     void setAnswer (Answer newAnswer)
     {
         const juce::ScopedLock lock (textLock);
-        answer = std::move (newAnswer);
+        std::swap (answer, newAnswer);
     }
 
     static juce::MemoryBlock text (const juce::String& s)
@@ -134,15 +134,16 @@ private:
             request.writeByte (c);
         }
 
-        Answer a;
+        // Copied, not assigned: JUCE's MemoryBlock assignment hands memcpy a null pointer when empty.
+        const auto a = [&]
         {
             const juce::ScopedLock lock (textLock);
             const auto text = request.toString();
             requestTexts.add (text);
             const auto path = text.fromFirstOccurrenceOf (" ", false, false).upToFirstOccurrenceOf (" ", false, false);
             const auto found = answersByPath.find (path);
-            a = found != answersByPath.end() ? found->second : answer;
-        }
+            return found != answersByPath.end() ? found->second : answer;
+        }();
         ++requests;
 
         if (! waitFor (a.delayMs))
