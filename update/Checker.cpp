@@ -393,7 +393,14 @@ std::function<void (int)> Checker::makeMenuCallback() const
 
 void Checker::showMenu (juce::Component* target)
 {
-    buildMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (target), makeMenuCallback());
+    auto menu = buildMenu();
+
+    // A menu is a window of its own, which would take JUCE's default look; it takes the
+    // editor's instead, so that it follows the theme.
+    if (target != nullptr)
+        menu.setLookAndFeel (&target->getLookAndFeel());
+
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (target), makeMenuCallback());
 }
 
 void Checker::handleMenuResult (int itemId)

@@ -11,30 +11,16 @@
 
 #include <gtest/gtest.h>
 
-#include <X11/Xlib.h>
-
-#include <cstdio>
+#include "support/BareXvfb.h"   // after gtest: Xlib defines None
 
 using namespace updatetest;
 
 namespace
 {
-// Menus and alerts are real windows. Under a bare Xvfb without a window manager JUCE in a console
-// program would exit on the first X error, so Xlib is readied before anything opens the display.
-int reportXError (Display*, XErrorEvent* event)
-{
-    // JUCE asks for window-manager atoms that a bare Xvfb does not have (BadAtom): harmless.
-    if (event->error_code == BadAtom)
-        return 0;
-
-    std::fprintf (stderr, "X error: code %d, request %d (ignored)\n", (int) event->error_code, (int) event->request_code);
-    return 0;
-}
-
+// Menus and alerts are real windows.
 const bool xlibReady = []
 {
-    XInitThreads();
-    XSetErrorHandler (reportXError);
+    prepareXlibForBareXvfb();
     return true;
 }();
 } // namespace
