@@ -194,6 +194,39 @@ TEST_F (UpdateCheckerTest, UsableAnswerIsStoredWithItsTimeAndAnUnusableOneIsNot)
     EXPECT_EQ (checker->getLatest().version, "1.2.0");
 }
 
+TEST_F (UpdateCheckerTest, UnreadableSettingsBehaveAsEmpty)
+{
+    const struct { const char* name; std::function<void()> spoil; } cases[] = {
+        { "not XML", [] { settingsFile().replaceWithText ("\x01\x02 garbage <PROPERTIES"); } },
+        { "another root", [] { settingsFile().replaceWithText ("<?xml version=\"1.0\"?><OTHER><VALUE name=\"tessaline.auto\" val=\"0\"/></OTHER>"); } },
+        { "a folder in its place", [] { settingsFile().createDirectory(); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        settingsFile().deleteRecursively();
+        settingsFile().getParentDirectory().createDirectory();
+        c.spoil();
+
+        LoopbackHttpServer server (answer (200, feed ("1.2.0")));
+        Recorder recorder;
+        auto checker = makeChecker (server.getOrigin(), recorder);
+        {
+            AutomaticChecksAllowed allowed;
+            checker->start();
+        }
+        settle (*checker);
+
+        // Automatic checks on, both times 0, nothing cached or skipped.
+        EXPECT_EQ (server.getRequestCount(), 1);
+        EXPECT_EQ (recorder.announced, "1.2.0");
+        EXPECT_TRUE (checker->isAutoCheckEnabled());
+    }
+
+    settingsFile().deleteRecursively();
+}
+
 TEST_F (UpdateCheckerTest, StoredTimes)
 {
     constexpr juce::int64 now = 1700000000000;
