@@ -39,8 +39,8 @@ TessalineEditor::TessalineEditor (TessalineProcessor& p)
     content.onCompact = [this] { setCompact (true); };
     badge.fullWindowButton.onClick = [this] { setCompact (false); };
 
-    // loadWindowScale gives the fallback for a missing key and for a stored text that is not a
-    // finite number, so only the range is settled here.
+    // A missing, empty, infinite or NaN scale already gives the fallback; any other text that is
+    // not a number reads as 0, and the clamp makes that the smallest scale.
     fullScale = clampScale (loadWindowScale (initialFullScale (mainWorkAreaHeight())));
     badgeScale = clampScale (loadBadgeScale (1.0));
 

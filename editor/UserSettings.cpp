@@ -22,8 +22,9 @@ namespace
         if (! settings->containsKey (key))
             return fallback;
 
-        // A text that is not a number, or an infinity or NaN written by hand, would otherwise
-        // turn into a window of no size or of any size.
+        // An empty text counts as none stored, and so does an infinity or NaN written by hand (a
+        // NaN would pass the caller's clamp untouched). Any other text that is not a number
+        // reads as 0, which the caller's clamp turns into the smallest scale.
         const auto text = settings->getValue (key).trim();
         const auto value = text.getDoubleValue();
 

@@ -23,8 +23,10 @@ bool loadDarkTheme();
 /** Stores "dark" or "light" and saves at once. */
 void saveDarkTheme (bool dark);
 
-/** The stored scale of the full window (a factor of its design size), or fallback when none is
-    stored or the stored text is not a finite number. Not clamped here. */
+/** The stored scale of the full window (a factor of its design size), read as
+    juce::String::getDoubleValue reads the text, so a text that is not a number reads as 0. The
+    fallback when none is stored, the text is empty, or it reads as an infinity or NaN. Not
+    clamped here. */
 double loadWindowScale (double fallback);
 
 /** Stores the scale of the full window and saves at once. */

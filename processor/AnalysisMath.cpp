@@ -34,6 +34,19 @@ float correlationOf (double meanLR, double meanLL, double meanRR) noexcept
     return static_cast<float> (std::clamp (correlation, -1.0, 1.0));
 }
 
+long roundHalfToEven (double value) noexcept
+{
+    // std::round takes ties away from zero whatever the rounding mode; a tie whose away-rounded
+    // value is odd steps back towards zero to its even neighbour. Values of 2^52 and beyond are
+    // whole numbers already and never tie.
+    const double away = std::round (value);
+
+    if (std::abs (value - std::trunc (value)) == 0.5 && std::fmod (away, 2.0) != 0.0)
+        return std::lround (away - std::copysign (1.0, value));
+
+    return std::lround (away);
+}
+
 float powerToDecibels (double power, float floorDb) noexcept
 {
     if (! (power > smallestPower))

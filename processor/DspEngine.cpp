@@ -10,6 +10,7 @@
 namespace
 {
 constexpr double lowestUsableSampleRate = 1000.0;
+constexpr double highestUsableSampleRate = 1.0e7;
 constexpr float largestSaneSample = 1.0e30f;
 constexpr int glideRedesignInterval = 16;  // samples between filter redesigns during a glide
 constexpr float lowestOutputDb = -60.0f;
@@ -86,7 +87,11 @@ DspEngine::DspEngine()
 
 void DspEngine::prepare (double newSampleRate)
 {
-    sampleRate = newSampleRate > lowestUsableSampleRate ? newSampleRate : defaultSampleRate;
+    // NaN, infinities and rates no device has fall back like a rate that is too low: the frame
+    // and hold-off counts below must fit an int.
+    sampleRate = newSampleRate > lowestUsableSampleRate && newSampleRate <= highestUsableSampleRate
+                     ? newSampleRate
+                     : defaultSampleRate;
 
     monoBassFrequency.reset (sampleRate, monoBassGlideSeconds);
     monoBassAmount.reset (sampleRate, rampSeconds);
@@ -98,9 +103,9 @@ void DspEngine::prepare (double newSampleRate)
     correlationCoefficient = onePoleCoefficient (correlationSeconds, sampleRate);
     loudnessCoefficient = onePoleCoefficient (loudnessSeconds, sampleRate);
 
-    framePeriod = std::max (1, static_cast<int> (std::lround (sampleRate / framesPerSecond)));
-    holdOffSamples = static_cast<int> (std::lround (holdOffSeconds * sampleRate));
-    scopeDecimation = std::max (1, static_cast<int> (std::nearbyint (sampleRate / scopeRate))); // ties to even
+    framePeriod = std::max (1, static_cast<int> (roundHalfToEven (sampleRate / framesPerSecond)));
+    holdOffSamples = static_cast<int> (roundHalfToEven (holdOffSeconds * sampleRate));
+    scopeDecimation = std::max (1, static_cast<int> (roundHalfToEven (sampleRate / scopeRate)));
 
     for (int channel = 0; channel < 2; ++channel)
         computeKWeighting (sampleRate, kShelf[channel], kHighPass[channel]);
@@ -219,7 +224,7 @@ void DspEngine::setMonoBassCutoff (float hz) noexcept
         setSvfCutoff (stage, hz, sampleRate);
 }
 
-void DspEngine::process (float* left, float* right, int numSamples)
+void DspEngine::process (float* left, float* right, int numSamples) TESSALINE_NONBLOCKING
 {
     if (left == nullptr || right == nullptr || numSamples <= 0)
         return;
@@ -229,7 +234,7 @@ void DspEngine::process (float* left, float* right, int numSamples)
     {
         lowestSinceReset = 0.0f;
         lowestMonoDrop.store (0.0f);
-        signalSamples = -static_cast<int> (std::lround (sampleRate));
+        signalSamples = -static_cast<int> (roundHalfToEven (sampleRate));
     }
 
     const MonitorCode requested = monitorCodeOf (settings);
@@ -481,7 +486,8 @@ void DspEngine::analyseRun (const float* left, const float* right, int n) noexce
 
     for (int i = 0; i < n; ++i)
     {
-        const auto x = DoublePair::of (left[i], right[i]);
+        const auto x = DoublePair::of (limitForAnalysis (left[i], meanSquares.first()),
+                                       limitForAnalysis (right[i], meanSquares.second()));
 
         follow (meanSquares, x * x, c);
 

@@ -3,6 +3,7 @@
 #include "processor/AnalysisFrame.h"
 #include "processor/Biquad.h"
 #include "processor/MonitorCode.h"
+#include "processor/Nonblocking.h"
 #include "processor/ParameterSnapshot.h"
 #include "processor/ScopePoint.h"
 #include "processor/SvfStage.h"
@@ -62,7 +63,7 @@ public:
     void setParameters (const ParameterSnapshot& snapshot);
 
     // Processes one block in place. A null channel or an empty block changes nothing.
-    void process (float* left, float* right, int numSamples);
+    void process (float* left, float* right, int numSamples) TESSALINE_NONBLOCKING;
 
     // Read-outs of the Mono-bass filter for diagnostics and tests; same thread as process().
     bool isMonoBassFilterRunning() const noexcept        { return monoBassFilterActive; }
@@ -83,10 +84,12 @@ public:
     // Drops every waiting vectorscope point. Same thread as readScopePoints().
     void discardScopePoints() noexcept;
 
-    // Samples per frame and vectorscope decimation at the prepared rate, for the tests and the
-    // editor. Same thread as prepare().
+    // Samples per frame, vectorscope decimation and the continuous signal in samples that the
+    // lowest mono drop waits for, at the prepared rate; for the tests and the editor. Same
+    // thread as prepare().
     int getFramePeriod() const noexcept                  { return framePeriod; }
     int getScopeDecimation() const noexcept              { return scopeDecimation; }
+    int getHoldOffSamples() const noexcept               { return holdOffSamples; }
 
     // The band filters' design, for diagnostics and tests: the clamped split frequencies in Hz
     // and one channel's stages (0 left, 1 right). Same thread as process().

@@ -1,5 +1,6 @@
 #include "processor/TessalineProcessor.h"
 
+#include "processor/FiniteParameter.h"
 #include "processor/StateBlob.h"
 #include "processor/VerdictGrades.h"
 
@@ -13,6 +14,7 @@ constexpr int verdictParameterVersion = 2;
 constexpr float verdictDefault = 0.5f;
 constexpr float verdictTolerance = 1.0e-4f;      // smaller differences are not sent to the host
 constexpr int meterStopTimeoutMs = 2000;
+constexpr int teardownLockTimeoutMs = 1000;
 
 const juce::Identifier versionKey { "version" };
 const juce::Identifier badgeKey { "badge" };
@@ -22,6 +24,12 @@ float finiteOr (const std::atomic<float>* value, float fallback) noexcept
 {
     const float v = value->load (std::memory_order_relaxed);
     return std::isfinite (v) ? v : fallback;
+}
+
+// Every host parameter refuses values that are not finite (see FiniteParameter).
+std::unique_ptr<FiniteParameter> finite (std::unique_ptr<juce::RangedAudioParameter> parameter)
+{
+    return std::make_unique<FiniteParameter> (std::move (parameter));
 }
 
 void copyLeftToRight (juce::AudioBuffer<float>& buffer, int numSamples)
@@ -36,42 +44,42 @@ juce::AudioProcessorValueTreeState::ParameterLayout TessalineProcessor::createPa
     const ParameterSnapshot defaults;
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
 
-    layout.add (std::make_unique<juce::AudioParameterChoice> (
+    layout.add (finite (std::make_unique<juce::AudioParameterChoice> (
         juce::ParameterID { ParamIDs::listen, parameterVersion }, "Listen",
-        juce::StringArray { "Stereo", "Mono", "Mid", "Side", "Left", "Right" }, defaults.listen));
+        juce::StringArray { "Stereo", "Mono", "Mid", "Side", "Left", "Right" }, defaults.listen)));
 
-    layout.add (std::make_unique<juce::AudioParameterBool> (
-        juce::ParameterID { ParamIDs::swap, parameterVersion }, "Swap L/R", defaults.swap));
+    layout.add (finite (std::make_unique<juce::AudioParameterBool> (
+        juce::ParameterID { ParamIDs::swap, parameterVersion }, "Swap L/R", defaults.swap)));
 
-    layout.add (std::make_unique<juce::AudioParameterBool> (
-        juce::ParameterID { ParamIDs::flip, parameterVersion }, "Flip Right Polarity", defaults.flip));
+    layout.add (finite (std::make_unique<juce::AudioParameterBool> (
+        juce::ParameterID { ParamIDs::flip, parameterVersion }, "Flip Right Polarity", defaults.flip)));
 
-    layout.add (std::make_unique<juce::AudioParameterFloat> (
+    layout.add (finite (std::make_unique<juce::AudioParameterFloat> (
         juce::ParameterID { ParamIDs::monoBass, parameterVersion }, "Mono Bass",
         juce::NormalisableRange<float> (0.0f, 400.0f, 1.0f), defaults.monoBassHz,
-        makeFloatAttributes (monoBassToText, monoBassFromText)));
+        makeFloatAttributes (monoBassToText, monoBassFromText))));
 
-    layout.add (std::make_unique<juce::AudioParameterFloat> (
+    layout.add (finite (std::make_unique<juce::AudioParameterFloat> (
         juce::ParameterID { ParamIDs::width, parameterVersion }, "Width",
         juce::NormalisableRange<float> (0.0f, 2.0f, 0.001f), defaults.width,
-        makeFloatAttributes (widthToText, widthFromText)));
+        makeFloatAttributes (widthToText, widthFromText))));
 
-    layout.add (std::make_unique<juce::AudioParameterFloat> (
+    layout.add (finite (std::make_unique<juce::AudioParameterFloat> (
         juce::ParameterID { ParamIDs::output, parameterVersion }, "Output",
         juce::NormalisableRange<float> (-24.0f, 12.0f, 0.1f), defaults.outputDb,
-        makeFloatAttributes (outputToText, outputFromText)));
+        makeFloatAttributes (outputToText, outputFromText))));
 
-    layout.add (std::make_unique<juce::AudioParameterFloat> (
+    layout.add (finite (std::make_unique<juce::AudioParameterFloat> (
         juce::ParameterID { ParamIDs::lowSplit, parameterVersion }, "Low Band Split",
         juce::NormalisableRange<float> (60.0f, 300.0f, 1.0f), defaults.lowSplitHz,
-        makeFloatAttributes (frequencyToText, frequencyFromText)));
+        makeFloatAttributes (frequencyToText, frequencyFromText))));
 
     juce::NormalisableRange<float> highSplitRange (1000.0f, 8000.0f, 10.0f);
     highSplitRange.setSkewForCentre (2500.0f);
-    layout.add (std::make_unique<juce::AudioParameterFloat> (
+    layout.add (finite (std::make_unique<juce::AudioParameterFloat> (
         juce::ParameterID { ParamIDs::highSplit, parameterVersion }, "High Band Split",
         highSplitRange, defaults.highSplitHz,
-        makeFloatAttributes (frequencyToText, frequencyFromText)));
+        makeFloatAttributes (frequencyToText, frequencyFromText))));
 
     return layout;
 }
@@ -91,6 +99,12 @@ TessalineProcessor::TessalineProcessor()
     outputParam = parameters.getRawParameterValue (ParamIDs::output);
     lowSplitParam = parameters.getRawParameterValue (ParamIDs::lowSplit);
     highSplitParam = parameters.getRawParameterValue (ParamIDs::highSplit);
+
+    const auto& all = getParameters();
+    jassert (all.size() == (int) layoutParameters.size());
+
+    for (size_t i = 0; i < layoutParameters.size(); ++i)
+        layoutParameters[i] = dynamic_cast<FiniteParameter*> (all[(int) i]);
 
     setLatencySamples (0);
 
@@ -118,16 +132,23 @@ TessalineProcessor::~TessalineProcessor()
 {
     // Timer callbacks run on the message thread. When a host drops its last reference on another
     // thread, the message thread is locked first: while it is held no callback can be running,
-    // and none can start before the members are gone.
+    // and none can start before the members are gone. A message thread that does not answer in
+    // time is most likely waiting for this very thread (a host joining its worker), so it runs
+    // no callback either; the teardown then goes on without the lock rather than hang the host.
     if (auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
         messageManager != nullptr
         && ! messageManager->currentThreadHasLockedMessageManager()
         && ! messageManager->hasStopMessageBeenSent())
     {
-        teardownLock.emplace();
+        teardownLock.emplace (teardownLockTimeoutMs);
     }
 
     stopTimer();
+
+    // Stopped timers are never called again, but a tick that had already started must end first.
+    if (teardownLock.has_value() && ! teardownLock->isLocked())
+        for (auto waited = 0; tickRunning.load() && waited < teardownLockTimeoutMs; ++waited)
+            juce::Thread::sleep (1);
 
     // Waits for a running slice of ours to end, so none can reach the members being destroyed.
     if (meterNotifier.has_value())
@@ -155,7 +176,7 @@ void TessalineProcessor::releaseResources()
         (*meterNotifier)->removeTimeSliceClient (this);
 }
 
-void TessalineProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+void TessalineProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) TESSALINE_NONBLOCKING
 {
     const juce::ScopedNoDenormals noDenormals;
 
@@ -186,7 +207,7 @@ void TessalineProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
     engine.process (buffer.getWritePointer (0), buffer.getWritePointer (1), numSamples);
 }
 
-void TessalineProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+void TessalineProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) TESSALINE_NONBLOCKING
 {
     const int numSamples = buffer.getNumSamples();
 
@@ -261,6 +282,9 @@ bool TessalineProcessor::isBusesLayoutSupported (const BusesLayout& layouts) con
 //==============================================================================================
 void TessalineProcessor::timerCallback()
 {
+    tickRunning.store (true);
+    announceReplacedValues();
+
     const auto snapshot = getParameterSnapshot();
 
     meters.pullFrames (engine, snapshot);
@@ -272,6 +296,15 @@ void TessalineProcessor::timerCallback()
 
     if (meterListener != nullptr)
         meterListener->meterValuesChanged();
+
+    tickRunning.store (false);
+}
+
+void TessalineProcessor::announceReplacedValues()
+{
+    for (auto* parameter : layoutParameters)
+        if (parameter != nullptr && parameter->takeReplacedFlag())
+            parameter->setValueNotifyingHost (parameter->getValue());
 }
 
 int TessalineProcessor::useTimeSlice()

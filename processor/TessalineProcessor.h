@@ -2,13 +2,18 @@
 
 #include "processor/DspEngine.h"
 #include "processor/MeterState.h"
+#include "processor/Nonblocking.h"
 #include "processor/ParameterSnapshot.h"
 #include "processor/ParameterTexts.h"
+#include "processor/TeardownLock.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
 #include <atomic>
 #include <optional>
+
+class FiniteParameter;
 
 // The plug-in's audio processor: declares the buses, owns the parameters and the engine, runs the
 // block processing on the host's audio thread and a 16 ms tick on the message thread.
@@ -58,9 +63,9 @@ public:
 
     // Host audio thread. The input is processed in place on channels 0 and 1; a mono input is
     // processed as two identical channels; channels from 2 up are cleared.
-    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) TESSALINE_NONBLOCKING override;
     // Host audio thread, while the host's Bypass is on: only copies a mono input to the right.
-    void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) TESSALINE_NONBLOCKING override;
 
     double getTailLengthSeconds() const override;
     bool acceptsMidi() const override;
@@ -113,7 +118,9 @@ private:
     // Holds the message thread still while a processor is destroyed on another thread, so that no
     // timer callback (the tick or the parameter state's own) can run into a half-destroyed object.
     // Declared first so that it is released after every other member is gone.
-    std::optional<juce::MessageManagerLock> teardownLock;
+    std::optional<TeardownLock> teardownLock;
+    // True while the tick runs, for a teardown that could not hold the message thread.
+    std::atomic<bool> tickRunning { false };
 
 public:
     juce::AudioProcessorValueTreeState parameters;
@@ -135,6 +142,13 @@ private:
     std::atomic<float>* outputParam = nullptr;
     std::atomic<float>* lowSplitParam = nullptr;
     std::atomic<float>* highSplitParam = nullptr;
+
+    // The eight layout parameters, owned by the AudioProcessor base.
+    std::array<FiniteParameter*, 8> layoutParameters {};
+
+    // Tells the host the default that replaced a value it sent that was not finite, so that the
+    // host and the edit controller stop showing it. Message thread.
+    void announceReplacedValues();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TessalineProcessor)
 };

@@ -9,6 +9,7 @@ packages=(
     libgtest-dev libbenchmark-dev
     libebur128-dev
     xvfb xauth x11-utils fontconfig-config fonts-dejavu-core
+    clang-22 libclang-rt-22-dev llvm-22     # the RealtimeSanitizer stage, its runtime and symbolizer
 )
 
 missing=()
@@ -20,11 +21,11 @@ if [ "${#missing[@]}" -eq 0 ]; then
     exit 0
 fi
 
-sudo=()
+# sudo resets the environment, so the non-interactive front end is passed on the command line.
+as_root=(env DEBIAN_FRONTEND=noninteractive)
 if [ "$(id -u)" -ne 0 ]; then
-    sudo=(sudo)
+    as_root=(sudo DEBIAN_FRONTEND=noninteractive)
 fi
 
-export DEBIAN_FRONTEND=noninteractive
-"${sudo[@]}" apt-get update -qq
-"${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+"${as_root[@]}" apt-get update -qq
+"${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

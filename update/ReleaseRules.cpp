@@ -143,8 +143,10 @@ bool isAllowedDownloadUrl (const juce::String& address, juce::StringRef updateHo
     if (authority.containsChar ('@'))
         return false;
 
+    // The host ends at the first colon, as JUCE's URL and browsers read it; everything after it
+    // is the port, so a second colon fails the digits-only test.
     auto host = authority;
-    const auto colon = authority.lastIndexOfChar (':');
+    const auto colon = authority.indexOfChar (':');
 
     if (colon >= 0)
     {

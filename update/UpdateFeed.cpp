@@ -45,12 +45,14 @@ bool isAsciiWhitespace (juce::juce_wchar c) noexcept
     return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
-// JUCE 7.0.5's JSON reader mishandles two inputs that are not JSON, so they are refused here:
+// JUCE 7.0.5's JSON reader mishandles two inputs, so they are refused here before it sees them:
 // - a minus sign not followed (after white space) by a digit: the reader asserts, and at the
-//   end of the text it reads past the string's terminating zero;
-// - an empty member name (""): the reader asserts while making an empty juce::Identifier
-//   before it rejects the name.
-// Neither is JSON, so refusing them turns away no well-formed feed.
+//   end of the text it reads past the string's terminating zero. This is not JSON, so refusing
+//   it turns away no well-formed feed.
+// - an empty member name (""): valid JSON, but the reader asserts while making an empty
+//   juce::Identifier and then rejects the whole document anyway. Refusing it here gives the
+//   same result without the assertion; the feed names its members after products and fields,
+//   none of them empty.
 // Runs only on text that passed withinNestingLimit.
 bool avoidsReaderPitfalls (const juce::String& text)
 {
@@ -118,6 +120,77 @@ bool avoidsReaderPitfalls (const juce::String& text)
     return ok && ! awaitingDigit;
 }
 
+// JUCE 7.0.5's JSON reader gathers a number's leading digits in a 64-bit integer and its
+// exponent's digits in an int, without a bound: more digits overflow a signed integer
+// (undefined behaviour), even though the value is clamped afterwards. So a number with more
+// leading digits than an int64 always holds, or with an exponent of more significant digits than
+// any double needs, refuses the feed. No release entry needs such a number.
+// Runs only on text that passed withinNestingLimit.
+bool numbersWithinReaderRange (const juce::String& text)
+{
+    constexpr int maxIntegerDigits = 18;      // 10^18 - 1 is well below the int64 limit
+    constexpr int maxExponentDigits = 4;      // beyond 10^308 a double is infinite anyway
+
+    enum class Part { none, integer, fraction, exponentSign, exponent };
+    auto part = Part::none;
+    int digits = 0;
+
+    return visitOutsideStrings (text, [&] (juce::juce_wchar c, juce::CharPointer_UTF8)
+    {
+        const auto isDigit = c >= '0' && c <= '9';
+
+        switch (part)
+        {
+            case Part::none:
+                if (isDigit)
+                {
+                    part = Part::integer;
+                    digits = 1;
+                }
+                return true;
+
+            case Part::integer:
+                if (isDigit)
+                    return ++digits <= maxIntegerDigits;
+
+                part = c == '.' ? Part::fraction
+                     : (c == 'e' || c == 'E') ? Part::exponentSign
+                     : Part::none;
+                digits = 0;
+                return true;
+
+            case Part::fraction:
+                if (! isDigit)
+                    part = (c == 'e' || c == 'E') ? Part::exponentSign : Part::none;
+                return true;
+
+            case Part::exponentSign:
+            case Part::exponent:
+                if (isDigit)
+                {
+                    part = Part::exponent;
+
+                    // Leading zeros add nothing to the reader's exponent.
+                    if (c != '0' || digits > 0)
+                        ++digits;
+
+                    return digits <= maxExponentDigits;
+                }
+
+                if (part == Part::exponentSign && (c == '+' || c == '-'))
+                {
+                    part = Part::exponent;
+                    return true;
+                }
+
+                part = Part::none;
+                return true;
+        }
+
+        return true;
+    });
+}
+
 juce::String memberText (const juce::var& entry, const juce::Identifier& name)
 {
     return entry.getProperty (name, {}).toString().trim();
@@ -148,7 +221,7 @@ Release parseFeed (const juce::String& body, const juce::String& productKey)
     if (productKey.isEmpty() || body.length() > maxFeedLength)
         return {};
 
-    if (! withinNestingLimit (body) || ! avoidsReaderPitfalls (body))
+    if (! withinNestingLimit (body) || ! avoidsReaderPitfalls (body) || ! numbersWithinReaderRange (body))
         return {};
 
     const auto root = juce::JSON::parse (body);

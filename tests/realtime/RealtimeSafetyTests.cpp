@@ -1,10 +1,9 @@
 // Proves that the audio path neither allocates nor frees memory: every form of the global
 // operator new and delete is replaced by a counting version, and only the thread that plays the
-// host's audio thread counts.
+// host's audio thread counts. It runs in every build; the RealtimeSanitizer program (tests/rtsan)
+// drives the same blocks and also sees malloc, locks and system calls, but needs clang.
 
-#include "processor/TessalineProcessor.h"
-
-#include "support/TestSignals.h"
+#include "support/ProcessingDrive.h"
 
 #include <gtest/gtest.h>
 
@@ -144,67 +143,9 @@ TEST (RealtimeSafety, TheCounterSeesEveryFormOfAllocation)
 
 TEST (RealtimeSafety, ProcessingNeverAllocatesOrFrees)
 {
-    const double sampleRates[] = { 44100.0, 48000.0, 96000.0 };
-    const int blockSizes[] = { 1, 17, 64, 256, 512, 2048 };
-    constexpr int maximumBlockSize = 2048;
-    constexpr int blocksPerRun = 240;
-
-    // Values a host could send, cycled through while blocks run.
-    struct Change
-    {
-        const juce::String& id;
-        float value;
-    };
-    const Change changes[] = {
-        { ParamIDs::monoBass, 120.0f }, { ParamIDs::width, 1.6f },     { ParamIDs::listen, 3.0f },
-        { ParamIDs::output, -9.0f },    { ParamIDs::monoBass, 300.0f }, { ParamIDs::swap, 1.0f },
-        { ParamIDs::listen, 1.0f },     { ParamIDs::flip, 1.0f },       { ParamIDs::lowSplit, 90.0f },
-        { ParamIDs::monoBass, 25.0f },  { ParamIDs::highSplit, 6000.0f }, { ParamIDs::width, 0.0f },
-        { ParamIDs::listen, 5.0f },     { ParamIDs::monoBass, 0.0f },   { ParamIDs::output, 6.0f },
-        { ParamIDs::swap, 0.0f },       { ParamIDs::monoBass, 60.0f },  { ParamIDs::listen, 0.0f },
-        { ParamIDs::width, 1.0f },      { ParamIDs::flip, 0.0f },       { ParamIDs::output, 0.0f },
-    };
-    constexpr int numChanges = static_cast<int> (std::size (changes));
-
-    for (const double sampleRate : sampleRates)
-    {
-        for (const int blockSize : blockSizes)
-        {
-            SCOPED_TRACE (juce::String (sampleRate) + " Hz, blocks of " + juce::String (blockSize));
-
-            TessalineProcessor processor;
-            processor.prepareToPlay (sampleRate, maximumBlockSize);
-
-            const auto noise = makeNoise (maximumBlockSize, 99);
-            juce::AudioBuffer<float> buffer (2, blockSize);
-            juce::MidiBuffer midi;
-
-            std::vector<juce::RangedAudioParameter*> targets;
-            for (const auto& change : changes)
-                targets.push_back (processor.parameters.getParameter (change.id));
-
-            const auto counts = countOnAudioThread ([&] {
-                for (int block = 0; block < blocksPerRun; ++block)
-                {
-                    // The host's queued parameter changes reach the parameters on the audio thread.
-                    const int changeIndex = block % numChanges;
-                    auto* parameter = targets[static_cast<size_t> (changeIndex)];
-                    parameter->setValueNotifyingHost (parameter->convertTo0to1 (changes[changeIndex].value));
-
-                    processor.setNonRealtime (block % 50 >= 40);
-
-                    buffer.copyFrom (0, 0, noise.left.data(), blockSize);
-                    buffer.copyFrom (1, 0, noise.right.data(), blockSize);
-
-                    if (block % 37 == 36)
-                        processor.processBlockBypassed (buffer, midi);
-                    else
-                        processor.processBlock (buffer, midi);
-                }
-            });
-
-            EXPECT_EQ (counts.allocations, 0);
-            EXPECT_EQ (counts.deallocations, 0);
-        }
-    }
+    forEachProcessingDrive ([] (ProcessingDrive& drive) {
+        const auto counts = countOnAudioThread ([&drive] { drive.run(); });
+        EXPECT_EQ (counts.allocations, 0);
+        EXPECT_EQ (counts.deallocations, 0);
+    });
 }

@@ -3,14 +3,17 @@
 #include <juce_core/juce_core.h>
 
 #include <cstdlib>
+#include <unistd.h>
 
 // Every test program runs with a private home and configuration folder, so settings written by
 // the code under test never reach the real user's files, and with automatic update checks off.
 // Returns the folder; the caller deletes it at exit.
 inline juce::File makePrivateHome (const juce::String& folderName)
 {
+    // The process id keeps test programs that ctest runs side by side out of each other's folders
+    // (two of them could otherwise both pick the same free name).
     auto home = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                    .getNonexistentChildFile (folderName, {}, false);
+                    .getNonexistentChildFile (folderName + "-" + juce::String ((int) ::getpid()), {}, false);
     home.createDirectory();
     home.getChildFile (".config").createDirectory();
     ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);

@@ -7,6 +7,7 @@
 
 #include <ebur128.h>
 
+#include <cfenv>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -180,6 +181,28 @@ TEST (KWeighting, ChannelLoudnessAgreesWithAReferenceMeter)
 }
 
 //==============================================================================================
+TEST (AnalysisMath, RoundsHalfToEvenWhateverTheRoundingMode)
+{
+    const struct { double value; long expected; } cases[] = {
+        { 0.5, 0 }, { 1.5, 2 }, { 2.5, 2 }, { -2.5, -2 }, { -3.5, -4 }, { 122.5, 122 }, { 734.5, 734 },
+        { 5512.5, 5512 }, { 735.0, 735 }, { 122.49, 122 }, { 122.51, 123 }, { -0.4, 0 }, { 44100.5, 44100 },
+    };
+
+    // A host may leave any rounding mode set on the thread that prepares the plug-in.
+    const int savedMode = std::fegetround();
+
+    for (const int mode : { FE_TONEAREST, FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO })
+    {
+        std::fesetround (mode);
+
+        for (const auto& c : cases)
+            EXPECT_EQ (roundHalfToEven (c.value), c.expected) << c.value << " in rounding mode " << mode;
+    }
+
+    std::fesetround (savedMode);
+}
+
+//==============================================================================================
 TEST (DspEngineAnalysis, SteadySignalsGiveTheExpectedFrame)
 {
     constexpr double sampleRate = 44100.0;
@@ -290,15 +313,24 @@ TEST (DspEngineAnalysis, LevelsAndPeaksOfKnownSignals)
 
 TEST (DspEngineAnalysis, FramesAndPointsFollowTheSampleRate)
 {
+    // Samples per frame (rate / 60), per vectorscope point (rate / 48000) and of the lowest mono
+    // drop's hold-off (rate / 2), each to the nearest integer with ties to even.
     struct Case
     {
         double sampleRate;
         int framePeriod;
         int decimation;
+        int holdOff;
     };
 
     const Case cases[] = {
-        { 44100.0, 735, 1 }, { 48000.0, 800, 1 }, { 88200.0, 1470, 2 }, { 96000.0, 1600, 2 }, { 192000.0, 3200, 4 },
+        { 44100.0, 735, 1, 22050 }, { 48000.0, 800, 1, 24000 },   { 88200.0, 1470, 2, 44100 },
+        { 96000.0, 1600, 2, 48000 }, { 192000.0, 3200, 4, 96000 },
+        { 7350.0, 122, 1, 3675 },    // 122.5 frames
+        { 44070.0, 734, 1, 22035 },  // 734.5
+        { 22050.0, 368, 1, 11025 },  // 367.5
+        { 11025.0, 184, 1, 5512 },   // a hold-off of 5512.5
+        { 120000.0, 2000, 2, 60000 }, // 2.5 samples per point
     };
 
     for (const auto& c : cases)
@@ -307,6 +339,7 @@ TEST (DspEngineAnalysis, FramesAndPointsFollowTheSampleRate)
         auto engine = preparedEngine (c.sampleRate);
         EXPECT_EQ (engine->getFramePeriod(), c.framePeriod);
         EXPECT_EQ (engine->getScopeDecimation(), c.decimation);
+        EXPECT_EQ (engine->getHoldOffSamples(), c.holdOff);
 
         // Two frames' worth of a ramp: the points are every decimation-th sample, in order.
         const int length = 2 * c.framePeriod;
@@ -439,6 +472,105 @@ TEST (DspEngineAnalysis, LowestMonoDropWaitsForContinuousSignal)
 }
 
 //==============================================================================================
+// The constants below are written out here rather than read from the engine, so that a changed
+// constant in the engine fails these tests.
+TEST (DspEngineAnalysis, MeansReachOneMinusOneOverEOfTheirStepAfterOneTimeConstant)
+{
+    constexpr double sampleRate = 48000.0;
+    constexpr double correlationSeconds = 0.3;
+    constexpr double loudnessSeconds = 0.4;
+    constexpr double settledSeconds = 4.0;
+
+    // A sine switched on at the start; its mean square is a step to a steady value, so the level
+    // one time constant later lies 10 log10 (1 - 1/e) = -1.99 dB below the settled level.
+    auto sine = makeSine (static_cast<int> (settledSeconds * sampleRate), 1000.0, sampleRate, 0.5f);
+    auto engine = preparedEngine (sampleRate);
+    processAll (*engine, sine);
+    const auto frames = drainFrames (*engine);
+
+    // Frame k ends after (k + 1) frame periods, so a whole number of frames ends at each time.
+    const int framePeriod = engine->getFramePeriod();
+    auto frameEndingAt = [&] (double seconds) -> const AnalysisFrame&
+    {
+        const auto index = static_cast<size_t> (std::lround (seconds * sampleRate / framePeriod)) - 1;
+        EXPECT_EQ (static_cast<double> (index + 1) * framePeriod, seconds * sampleRate);
+        return frames.at (index);
+    };
+
+    const double expectedDb = 10.0 * std::log10 (1.0 - std::exp (-1.0));
+    const auto& settled = frameEndingAt (settledSeconds);
+
+    EXPECT_NEAR (frameEndingAt (correlationSeconds).levelFullDb - settled.levelFullDb, expectedDb, 0.02);
+    EXPECT_NEAR (frameEndingAt (loudnessSeconds).loudnessLeftDb - settled.loudnessLeftDb, expectedDb, 0.02);
+}
+
+TEST (DspEngineAnalysis, ThresholdsSeparateSignalsJustAboveFromJustBelow)
+{
+    constexpr double sampleRate = 48000.0;
+    constexpr double toneHz = 1000.0;
+    constexpr int length = static_cast<int> (4.0 * sampleRate); // every mean has settled
+    constexpr double margin = 0.02;                               // 2 % above and below
+
+    auto run = [&] (const StereoSignal& signal, std::unique_ptr<DspEngine>& engine)
+    {
+        engine = preparedEngine (sampleRate);
+        auto processed = signal;
+        processAll (*engine, processed);
+        return drainFrames (*engine).back();
+    };
+
+    // The K-weighted mean square of a full-scale tone, as the engine measures it; a tone of
+    // amplitude a has a^2 times as much.
+    std::unique_ptr<DspEngine> engine;
+    const double kPowerOfFullScaleTone
+        = std::pow (10.0, run (makeSine (length, toneHz, sampleRate, 1.0f), engine).loudnessLeftDb / 10.0);
+
+    // Opposite channels at a given K-weighted power per channel: the mono sum is silent, so a
+    // measured mono drop reads -60 dB.
+    auto antiPhaseTone = [&] (double kPower)
+    {
+        auto signal = makeSine (length, toneHz, sampleRate, static_cast<float> (std::sqrt (kPower / kPowerOfFullScaleTone)));
+        for (auto& sample : signal.right)
+            sample = -sample;
+        return signal;
+    };
+
+    struct Case
+    {
+        const char* name;
+        double threshold;
+        std::function<bool (double power)> crossed; // runs a signal of that power
+    };
+
+    const Case cases[] = {
+        { "signal: mean channel power", 1.0e-7, [&] (double power)
+          {
+              const auto amplitude = static_cast<float> (std::sqrt (power));
+              return run (makeConstant (length, amplitude, amplitude), engine).hasSignal;
+          } },
+        { "mono drop: mean K-weighted power", 1.0e-9, [&] (double power)
+          {
+              const auto frame = run (antiPhaseTone (power), engine);
+              EXPECT_FALSE (frame.hasSignal);
+              return frame.monoDropDb == -60.0f;
+          } },
+        { "lowest mono drop: mean K-weighted power", 1.0e-5, [&] (double power)
+          {
+              const auto frame = run (antiPhaseTone (power), engine);
+              EXPECT_EQ (frame.monoDropDb, -60.0f);
+              return engine->lowestMonoDrop.load() == -60.0f;
+          } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        EXPECT_TRUE (c.crossed (c.threshold * (1.0 + margin))) << "just above";
+        EXPECT_FALSE (c.crossed (c.threshold * (1.0 - margin))) << "just below";
+    }
+}
+
+//==============================================================================================
 TEST (DspEngineAnalysis, FullFrameFifoDropsTheNewestFrames)
 {
     auto engine = preparedEngine (48000.0);
@@ -547,9 +679,9 @@ struct PlainAnalysis
 {
     explicit PlainAnalysis (double rate)
         : sampleRate (rate),
-          c (onePoleCoefficient (DspEngine::correlationSeconds, rate)),
-          q (onePoleCoefficient (DspEngine::loudnessSeconds, rate)),
-          framePeriod (static_cast<int> (std::lround (rate / DspEngine::framesPerSecond))),
+          c (onePoleCoefficient (0.3, rate)),
+          q (onePoleCoefficient (0.4, rate)),
+          framePeriod (static_cast<int> (std::lround (rate / 60.0))), // no ties at the rates used
           countdown (framePeriod)
     {
         for (int channel = 0; channel < 2; ++channel)
@@ -566,7 +698,7 @@ struct PlainAnalysis
 
     void analyse (float left, float right)
     {
-        const double l = left, r = right;
+        const double l = limitForAnalysis (left, meanLL), r = limitForAnalysis (right, meanRR);
         meanLR += (l * r - meanLR) * c;
         meanLL += (l * l - meanLL) * c;
         meanRR += (r * r - meanRR) * c;

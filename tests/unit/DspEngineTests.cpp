@@ -235,7 +235,10 @@ TEST (DspEngine, ListenChangesCrossfadeOver12Milliseconds)
     struct Case { double sampleRate; int fadeSamples; };
     const Case cases[] = {
         { 44100.0, 530 }, { 48000.0, 576 }, { 96000.0, 1152 },
-        { 0.0, 530 }, { 1000.0, 530 }, { std::numeric_limits<double>::quiet_NaN(), 530 },  // fall back to 44.1 kHz
+        // These fall back to 44.1 kHz.
+        { 0.0, 530 }, { 1000.0, 530 }, { std::numeric_limits<double>::quiet_NaN(), 530 },
+        { std::numeric_limits<double>::infinity(), 530 }, { -std::numeric_limits<double>::infinity(), 530 },
+        { 1.0e300, 530 },
     };
 
     for (const auto& c : cases)

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <limits>
+#include <vector>
 
 namespace
 {
@@ -131,5 +133,67 @@ TEST (Parameters, SnapshotRoundsLimitsAndReplacesNonFiniteValuesByDefaults)
         const auto snapshot = processor.getParameterSnapshot();
         EXPECT_FLOAT_EQ (c.field (snapshot), c.expected);
         EXPECT_FALSE (snapshot.offline);
+    }
+}
+
+TEST (Parameters, ValuesFromTheHostThatAreNotFiniteLeaveTheDefault)
+{
+    // Records what the processor tells its host (JUCE's plug-in client listens the same way).
+    struct HostListener final : juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override
+        {
+            told.push_back ({ index, value });
+        }
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+
+        std::vector<std::pair<int, float>> told;
+    };
+
+    for (const auto& c : parameterCases)
+    {
+        if (c.index == 8)
+            continue;   // the verdict meter is the plug-in's output, never the host's input
+
+        for (const float value : { std::numeric_limits<float>::quiet_NaN(), inf, -inf })
+        {
+            SCOPED_TRACE (juce::String (c.id) + " set to " + juce::String (value));
+            TessalineProcessor processor;
+            auto* parameter = processor.getParameters()[c.index];
+
+            // Somewhere else first, so that the default is a change.
+            parameter->setValueNotifyingHost (0.75f);
+            HostListener host;
+            processor.addListener (&host);
+
+            parameter->setValueNotifyingHost (value);
+
+            EXPECT_EQ (parameter->getValue(), parameter->getDefaultValue());
+            EXPECT_EQ (parameter->getCurrentValueAsText(), juce::String (c.defaultText));
+            EXPECT_FLOAT_EQ (processor.parameters.getRawParameterValue (c.id)->load(), c.defaultValue);
+
+            juce::MemoryBlock state;
+            processor.getStateInformation (state);
+            const auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), static_cast<int> (state.getSize()));
+            ASSERT_NE (xml, nullptr);
+            EXPECT_FALSE (xml->toString().containsIgnoreCase ("nan")) << xml->toString();
+            EXPECT_FALSE (xml->toString().containsIgnoreCase ("inf")) << xml->toString();
+
+            // The next tick tells the host the value that took the NaN's place, once.
+            host.told.clear();
+            processor.timerCallback();
+            processor.timerCallback();
+            processor.removeListener (&host);
+
+            const auto toldDefault = std::count_if (host.told.begin(), host.told.end(), [&] (const auto& t)
+            {
+                return t.first == c.index && t.second == parameter->getDefaultValue();
+            });
+            EXPECT_EQ (toldDefault, 1);
+
+            // Finite values are taken again.
+            parameter->setValueNotifyingHost (1.0f);
+            EXPECT_EQ (parameter->getValue(), 1.0f);
+        }
     }
 }

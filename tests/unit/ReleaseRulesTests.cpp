@@ -141,6 +141,10 @@ TEST (DownloadAddresses, OnlySafeAddressesOnTheMakersHostsPass)
         { "https://updates.larkhollow.com@evil.com/x", false },
         { "https://updates.larkhollow.com:/x", false },
         { "https://updates.larkhollow.com:84a3/x", false },
+        // The host ends at the first colon: JUCE's URL would open evil.example here.
+        { "https://evil.example:1.larkhollow.com:443/dl", false },
+        { "https://evil.example:1.larkhollow.com/dl", false },
+        { "https://updates.larkhollow.com:443:443/x", false },
         { "https://evil.com/updates.larkhollow.com", false },
         { "https://evil.com?u=updates.larkhollow.com", false },
         { "https://evil.com#updates.larkhollow.com", false },

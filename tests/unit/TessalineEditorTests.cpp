@@ -255,6 +255,38 @@ TEST_F (EditorFixture, AnEditorOpensInTheModeSavedWithThePlugIn)
     EXPECT_EQ (hostSide.count, 0);
 }
 
+TEST_F (EditorFixture, OpensInTheStoredTheme)
+{
+    const auto wasDark = Theme::current().isDark;
+
+    const struct { const char* stored; bool dark; } cases[] = {
+        { "light", false },
+        { "dark", true },
+        { nullptr, true },    // nothing stored
+        { "Dark", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.stored != nullptr ? c.stored : "nothing stored");
+        forgetUserSettings();
+
+        if (c.stored != nullptr)
+            storeSetting ("theme", c.stored);
+
+        // The process starts in the other theme, so only the stored text can select this one.
+        Theme::select (! c.dark);
+        auto editor = open();
+        const auto& expected = c.dark ? darkTheme : lightTheme;
+
+        EXPECT_EQ (Theme::current().isDark, c.dark);
+        EXPECT_EQ (editor->lookAndFeel.findColour (juce::ResizableWindow::backgroundColourId), expected.background);
+        EXPECT_EQ (editor->lookAndFeel.findColour (juce::TextButton::buttonColourId), expected.control);
+    }
+
+    Theme::select (wasDark);
+}
+
 TEST_F (EditorFixture, TwoEditorsShareAThemeChangeWithinOneTick)
 {
     TessalineProcessor otherProcessor;

@@ -319,3 +319,30 @@ TEST (TessalineProcessor, CanBeDestroyedOffTheMessageThreadWhileItsTimerRuns)
         EXPECT_EQ (listener.calls, ticksAfter);
     }
 }
+
+TEST (TessalineProcessor, DestructionOnAWorkerTheMessageThreadWaitsForEnds)
+{
+    // A host destroys the processor on a worker thread and blocks its message thread until the
+    // worker is done: the message thread dispatches nothing meanwhile.
+    constexpr int limitMs = 5000;
+    auto processor = makePrepared();
+    pumpMessagesUntil ([] { return false; }, 3 * TessalineProcessor::tickIntervalMs);
+
+    juce::WaitableEvent destroyed;
+    const auto started = juce::Time::getMillisecondCounter();
+    std::thread worker ([&] {
+        processor.reset();
+        destroyed.signal();
+    });
+
+    const bool inTime = destroyed.wait (limitMs);
+    const auto elapsed = juce::Time::getMillisecondCounter() - started;
+
+    // Lets a stuck worker finish, so that a regression fails instead of hanging the run.
+    if (! inTime)
+        pumpMessagesUntil ([&] { return destroyed.wait (0); }, 60000);
+
+    worker.join();
+    EXPECT_TRUE (inTime) << "the destructor waited for the blocked message thread";
+    EXPECT_LT (elapsed, static_cast<juce::uint32> (limitMs));
+}

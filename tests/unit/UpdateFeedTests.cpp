@@ -103,6 +103,15 @@ std::vector<FeedCase> feedCases()
         { "minus sign before a letter", feedWithExtra ("\"n\":-x"), empty },
         { "minus sign at the end", feedWithExtra ("\"n\":- ").dropLastCharacters (2), empty },
         { "empty member name", "{\"\":1," + feedWithEntry (validMembers).substring (1), empty },
+
+        // The reader's integer and exponent accumulators overflow on these (undefined behaviour).
+        { "huge exponent", feedWithExtra ("\"n\":1e9999999999"), empty },
+        { "huge negative exponent", feedWithExtra ("\"n\":-2.5E-99999999999"), empty },
+        { "twenty-digit integer", feedWithExtra ("\"n\":99999999999999999999"), empty },
+        { "twenty-digit integer with a fraction", feedWithExtra ("\"n\":[-99999999999999999999.5]"), empty },
+        { "eighteen digits, long fraction, padded exponent",
+          feedWithExtra ("\"n\":[999999999999999999,0.12345678901234567890123,1e+0000000000308]"), good },
+        { "huge numbers inside strings", feedWithExtra ("\"s\":\"1e9999999999 99999999999999999999\""), good },
     };
 
     for (const auto depth : { 100, 20000 })

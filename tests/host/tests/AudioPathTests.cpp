@@ -1,4 +1,5 @@
 #include "HostTestSupport.h"
+#include "host/vst3host/RawProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -112,4 +113,44 @@ TEST (AudioPath, OfflineRenderKeepsTheMonitoringParameters)
         EXPECT_EQ (plugin->resolveParameter (id)->getCurrentValueAsText(), text) << id;
         EXPECT_EQ (controller.getText (vstId, controller.getNormalisedValue (vstId)), text) << id;
     }
+}
+
+TEST (AudioPath, BlocksLargerThanTheHostAnnouncedAreProcessedWhole)
+{
+    // The host announces 64 samples and then sends 1000 at a time: JUCE's client alone would copy
+    // them into buffers made for 64. The output must be what a well-behaved host gets.
+    constexpr int sentBlockSize = 1000;
+    const auto input = makeTestSignal (2);
+
+    const auto render = [&] (int announced)
+    {
+        auto plugin = loadBundle();
+        juce::AudioBuffer<float> output;
+
+        if (plugin == nullptr)
+            return output;
+
+        RawProcessor processor (plugin->getController());
+        RawProcessor::Setup setup;
+        setup.sampleRate = testSampleRate;
+        setup.maxBlockSize = sentBlockSize;
+        setup.announcedBlockSize = announced;
+        juce::String error;
+
+        if (! processor.start (setup, error))
+        {
+            ADD_FAILURE() << error;
+            return output;
+        }
+
+        output = processor.processAll (input);
+        processor.stop();
+        return output;
+    };
+
+    const auto reference = render (sentBlockSize);
+    ASSERT_GT (rms (reference), 0.01f);
+
+    for (const int announced : { 64, 999, 1 })
+        EXPECT_EQ (maxAbsDifference (render (announced), reference), 0.0f) << "announced " << announced;
 }

@@ -1,8 +1,13 @@
 #include "HostTestSupport.h"
+#include "host/vst3host/ComponentStateText.h"
+#include "host/vst3host/RawProcessor.h"
+#include "support/MessagePump.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace
@@ -161,4 +166,73 @@ TEST (Parameters, StartAtTheirDefaultsWithTheVerdictWaitingAtHalf)
     }
 
     EXPECT_DOUBLE_EQ (controller.getNormalisedValue (HostedPlugin::vstIdForParameterId ("verdict")), 0.5);
+}
+
+TEST (Parameters, ValuesThatAreNotFiniteFromTheHostBecomeTheDefaults)
+{
+    auto plugin = loadBundle();
+    ASSERT_NE (plugin, nullptr);
+    auto& controller = plugin->getController();
+
+    RawProcessor processor (controller);
+    RawProcessor::Setup setup;
+    setup.sampleRate = testSampleRate;
+    setup.maxBlockSize = testBlockSize;
+    juce::String error;
+    ASSERT_TRUE (processor.start (setup, error)) << error;
+
+    const char* ids[] = { "listen", "swap", "flip", "monoBass", "width", "output", "lowSplit", "highSplit" };
+    const double values[] = { std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                              -std::numeric_limits<double>::infinity() };
+
+    // Away from the defaults first, so that falling back to them is a change.
+    for (const auto* id : ids)
+        processor.setParameter (HostedPlugin::vstIdForParameterId (id), 0.7);
+
+    juce::AudioBuffer<float> block (2, testBlockSize);
+    block.clear();
+    ASSERT_TRUE (processor.processBlock (block));
+
+    // To the controller and in the block's parameter changes, as a host's automation sends them.
+    for (size_t i = 0; i < std::size (ids); ++i)
+        processor.setParameter (HostedPlugin::vstIdForParameterId (ids[i]), values[i % std::size (values)]);
+
+    controller.getHandler().clear();
+    block.clear();
+    ASSERT_TRUE (processor.processBlock (block));
+
+    // The plug-in's tick tells the host what took the values' place.
+    const auto end = juce::Time::getMillisecondCounter() + 500;
+
+    while (juce::Time::getMillisecondCounter() < end)
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (1);
+
+    const auto calls = controller.getHandler().getCalls();
+
+    for (const auto* id : ids)
+    {
+        SCOPED_TRACE (id);
+        const auto vstId = HostedPlugin::vstIdForParameterId (id);
+        const auto info = controller.findParameter (vstId);
+        ASSERT_TRUE (info.has_value());
+
+        EXPECT_EQ (controller.getNormalisedValue (vstId), info->defaultNormalised);
+
+        const auto told = std::any_of (calls.begin(), calls.end(), [&] (const auto& call)
+        {
+            return call.type == RecordingComponentHandler::CallType::performEdit && call.id == vstId
+                   && call.value == info->defaultNormalised;
+        });
+        EXPECT_TRUE (told);
+    }
+
+    const auto state = controller.saveComponentState();
+    ASSERT_TRUE (state.has_value());
+    const auto text = readStateText (*state);
+    ASSERT_TRUE (text.has_value());
+    EXPECT_FALSE (text->containsIgnoreCase ("nan")) << *text;
+    EXPECT_FALSE (text->containsIgnoreCase ("inf")) << *text;
+
+    processor.stop();
 }

@@ -47,7 +47,7 @@ bool RawProcessor::start (const Setup& setup, juce::String& error)
     Vst::ProcessSetup processSetup {};
     processSetup.processMode = setup.offline ? Vst::kOffline : Vst::kRealtime;
     processSetup.symbolicSampleSize = Vst::kSample32;
-    processSetup.maxSamplesPerBlock = setup.maxBlockSize;
+    processSetup.maxSamplesPerBlock = setup.announcedBlockSize > 0 ? setup.announcedBlockSize : setup.maxBlockSize;
     processSetup.sampleRate = setup.sampleRate;
 
     if (processor->setupProcessing (processSetup) != kResultOk)

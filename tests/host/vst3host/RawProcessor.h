@@ -20,6 +20,9 @@ public:
         int maxBlockSize = 512;
         bool offline = false;
         int numInputChannels = 2;   // 1 or 2; the output is always stereo
+        // The largest block announced in setupProcessing; 0 announces maxBlockSize. A smaller
+        // value plays a host that breaks the VST3 rules by sending more than it announced.
+        int announcedBlockSize = 0;
     };
 
     explicit RawProcessor (ControllerProbe& probe);

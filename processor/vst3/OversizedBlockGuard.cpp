@@ -1,0 +1,316 @@
+#include "processor/vst3/OversizedBlockGuard.h"
+
+#include <algorithm>
+#include <cstring>
+
+using namespace Steinberg;
+
+namespace
+{
+template <typename Interface>
+IPtr<Interface> queryFrom (FUnknown* object)
+{
+    Interface* result = nullptr;
+
+    if (object == nullptr || object->queryInterface (Interface::iid, reinterpret_cast<void**> (&result)) != kResultOk)
+        return {};
+
+    return owned (result);
+}
+
+template <typename Interface>
+bool matches (const TUID iid) noexcept
+{
+    return FUnknownPrivate::iidEqual (iid, Interface::iid);
+}
+} // namespace
+
+OversizedBlockGuard* OversizedBlockGuard::wrap (FUnknown* juceComponent)
+{
+    auto* guard = new OversizedBlockGuard();
+    guard->component = queryFrom<Vst::IComponent> (juceComponent);
+    guard->audioProcessor = queryFrom<Vst::IAudioProcessor> (juceComponent);
+    guard->connectionPoint = queryFrom<Vst::IConnectionPoint> (juceComponent);
+    guard->unitInfo = queryFrom<Vst::IUnitInfo> (juceComponent);
+    guard->contextRequirements = queryFrom<Vst::IProcessContextRequirements> (juceComponent);
+
+    if (guard->component == nullptr || guard->audioProcessor == nullptr || guard->connectionPoint == nullptr
+        || guard->unitInfo == nullptr || guard->contextRequirements == nullptr)
+    {
+        guard->release();
+        return nullptr;
+    }
+
+    return guard;
+}
+
+OversizedBlockGuard::~OversizedBlockGuard() = default;
+
+//==============================================================================================
+tresult PLUGIN_API OversizedBlockGuard::queryInterface (const TUID iid, void** obj)
+{
+    if (obj == nullptr)
+        return kInvalidArgument;
+
+    const auto give = [this, obj] (auto* interface)
+    {
+        addRef();
+        *obj = interface;
+        return kResultOk;
+    };
+
+    if (matches<FUnknown> (iid) || matches<IPluginBase> (iid) || matches<Vst::IComponent> (iid))
+        return give (static_cast<Vst::IComponent*> (this));
+
+    if (matches<Vst::IAudioProcessor> (iid))
+        return give (static_cast<Vst::IAudioProcessor*> (this));
+
+    if (matches<Vst::IConnectionPoint> (iid))
+        return give (static_cast<Vst::IConnectionPoint*> (this));
+
+    if (matches<Vst::IUnitInfo> (iid))
+        return give (static_cast<Vst::IUnitInfo*> (this));
+
+    if (matches<Vst::IProcessContextRequirements> (iid))
+        return give (static_cast<Vst::IProcessContextRequirements*> (this));
+
+    // JUCE's edit controller finds its processor through a private interface of the component.
+    return component->queryInterface (iid, obj);
+}
+
+uint32 PLUGIN_API OversizedBlockGuard::addRef()
+{
+    return ++refCount;
+}
+
+uint32 PLUGIN_API OversizedBlockGuard::release()
+{
+    const auto remaining = --refCount;
+
+    if (remaining == 0)
+        delete this;
+
+    return remaining;
+}
+
+//==============================================================================================
+tresult PLUGIN_API OversizedBlockGuard::initialize (FUnknown* context)       { return component->initialize (context); }
+tresult PLUGIN_API OversizedBlockGuard::terminate()                         { return component->terminate(); }
+tresult PLUGIN_API OversizedBlockGuard::getControllerClassId (TUID classId) { return component->getControllerClassId (classId); }
+tresult PLUGIN_API OversizedBlockGuard::setIoMode (Vst::IoMode mode)        { return component->setIoMode (mode); }
+
+int32 PLUGIN_API OversizedBlockGuard::getBusCount (Vst::MediaType type, Vst::BusDirection dir)
+{
+    return component->getBusCount (type, dir);
+}
+
+tresult PLUGIN_API OversizedBlockGuard::getBusInfo (Vst::MediaType type, Vst::BusDirection dir, int32 index, Vst::BusInfo& bus)
+{
+    return component->getBusInfo (type, dir, index, bus);
+}
+
+tresult PLUGIN_API OversizedBlockGuard::getRoutingInfo (Vst::RoutingInfo& inInfo, Vst::RoutingInfo& outInfo)
+{
+    return component->getRoutingInfo (inInfo, outInfo);
+}
+
+tresult PLUGIN_API OversizedBlockGuard::activateBus (Vst::MediaType type, Vst::BusDirection dir, int32 index, TBool state)
+{
+    return component->activateBus (type, dir, index, state);
+}
+
+tresult PLUGIN_API OversizedBlockGuard::setActive (TBool state)        { return component->setActive (state); }
+tresult PLUGIN_API OversizedBlockGuard::setState (IBStream* state)     { return component->setState (state); }
+tresult PLUGIN_API OversizedBlockGuard::getState (IBStream* state)     { return component->getState (state); }
+
+//==============================================================================================
+tresult PLUGIN_API OversizedBlockGuard::setBusArrangements (Vst::SpeakerArrangement* inputs, int32 numIns,
+                                                            Vst::SpeakerArrangement* outputs, int32 numOuts)
+{
+    return audioProcessor->setBusArrangements (inputs, numIns, outputs, numOuts);
+}
+
+tresult PLUGIN_API OversizedBlockGuard::getBusArrangement (Vst::BusDirection dir, int32 index, Vst::SpeakerArrangement& arr)
+{
+    return audioProcessor->getBusArrangement (dir, index, arr);
+}
+
+tresult PLUGIN_API OversizedBlockGuard::canProcessSampleSize (int32 size) { return audioProcessor->canProcessSampleSize (size); }
+uint32 PLUGIN_API OversizedBlockGuard::getLatencySamples()                 { return audioProcessor->getLatencySamples(); }
+tresult PLUGIN_API OversizedBlockGuard::setProcessing (TBool state)        { return audioProcessor->setProcessing (state); }
+uint32 PLUGIN_API OversizedBlockGuard::getTailSamples()                    { return audioProcessor->getTailSamples(); }
+
+tresult PLUGIN_API OversizedBlockGuard::setupProcessing (Vst::ProcessSetup& setup)
+{
+    const auto result = audioProcessor->setupProcessing (setup);
+
+    // JUCE's client sizes its scratch buffers for this maximum (on this call and on activation).
+    if (result == kResultOk)
+        announcedBlockSize.store (setup.maxSamplesPerBlock);
+
+    return result;
+}
+
+tresult PLUGIN_API OversizedBlockGuard::process (Vst::ProcessData& data)
+{
+    const auto partSize = announcedBlockSize.load (std::memory_order_relaxed);
+
+    if (data.numSamples <= partSize || partSize <= 0)
+        return audioProcessor->process (data);
+
+    return processInParts (data, partSize);
+}
+
+tresult OversizedBlockGuard::processInParts (Vst::ProcessData& data, int32 partSize)
+{
+    if (! partInputs.fits (data.inputs, data.numInputs) || ! partOutputs.fits (data.outputs, data.numOutputs))
+        return kResultFalse;
+
+    const bool doublePrecision = data.symbolicSampleSize == Vst::kSample64;
+    auto part = data;
+    part.inputs = data.inputs != nullptr ? partInputs.buses.data() : nullptr;
+    part.outputs = data.outputs != nullptr ? partOutputs.buses.data() : nullptr;
+
+    Vst::ProcessContext context {};
+
+    if (data.processContext != nullptr)
+    {
+        context = *data.processContext;
+        part.processContext = &context;
+    }
+
+    tresult result = kResultOk;
+
+    for (int32 done = 0; done < data.numSamples && result == kResultOk; done += partSize)
+    {
+        part.numSamples = std::min (partSize, data.numSamples - done);
+        partInputs.pointInto (data.inputs, data.numInputs, done, doublePrecision);
+        partOutputs.pointInto (data.outputs, data.numOutputs, done, doublePrecision);
+
+        if (done > 0)
+        {
+            // Parameter changes and events belong to the start of the host's block.
+            part.inputParameterChanges = nullptr;
+            part.inputEvents = nullptr;
+            context.projectTimeSamples += partSize;
+            context.continousTimeSamples += partSize;
+        }
+
+        result = audioProcessor->process (part);
+    }
+
+    return result;
+}
+
+bool OversizedBlockGuard::PartBuses::fits (const Vst::AudioBusBuffers* source, int32 count) const noexcept
+{
+    if (source == nullptr || count <= 0)
+        return true;
+
+    if (count > maxBuses)
+        return false;
+
+    return std::all_of (source, source + count, [] (const Vst::AudioBusBuffers& bus)
+    {
+        return bus.numChannels >= 0 && bus.numChannels <= maxChannelsPerBus;
+    });
+}
+
+void OversizedBlockGuard::PartBuses::pointInto (const Vst::AudioBusBuffers* source, int32 count,
+                                                int32 offset, bool doublePrecision) noexcept
+{
+    if (source == nullptr)
+        return;
+
+    for (int32 b = 0; b < count; ++b)
+    {
+        auto& bus = buses[(size_t) b];
+        auto& pointers = channels[(size_t) b];
+        bus = source[b];
+
+        // A bus without channel pointers stays without them: JUCE checks for that itself.
+        if (doublePrecision ? source[b].channelBuffers64 == nullptr : source[b].channelBuffers32 == nullptr)
+            continue;
+
+        for (int32 c = 0; c < source[b].numChannels; ++c)
+        {
+            if (doublePrecision)
+            {
+                auto* channel = source[b].channelBuffers64[c];
+                pointers[(size_t) c] = channel != nullptr ? channel + offset : nullptr;
+            }
+            else
+            {
+                auto* channel = source[b].channelBuffers32[c];
+                pointers[(size_t) c] = channel != nullptr ? channel + offset : nullptr;
+            }
+        }
+
+        if (doublePrecision)
+            bus.channelBuffers64 = reinterpret_cast<Vst::Sample64**> (pointers.data());
+        else
+            bus.channelBuffers32 = reinterpret_cast<Vst::Sample32**> (pointers.data());
+    }
+}
+
+//==============================================================================================
+tresult PLUGIN_API OversizedBlockGuard::connect (Vst::IConnectionPoint* other)    { return connectionPoint->connect (other); }
+tresult PLUGIN_API OversizedBlockGuard::disconnect (Vst::IConnectionPoint* other) { return connectionPoint->disconnect (other); }
+tresult PLUGIN_API OversizedBlockGuard::notify (Vst::IMessage* message)           { return connectionPoint->notify (message); }
+
+//==============================================================================================
+int32 PLUGIN_API OversizedBlockGuard::getUnitCount() { return unitInfo->getUnitCount(); }
+
+tresult PLUGIN_API OversizedBlockGuard::getUnitInfo (int32 unitIndex, Vst::UnitInfo& info)
+{
+    return unitInfo->getUnitInfo (unitIndex, info);
+}
+
+int32 PLUGIN_API OversizedBlockGuard::getProgramListCount() { return unitInfo->getProgramListCount(); }
+
+tresult PLUGIN_API OversizedBlockGuard::getProgramListInfo (int32 listIndex, Vst::ProgramListInfo& info)
+{
+    return unitInfo->getProgramListInfo (listIndex, info);
+}
+
+tresult PLUGIN_API OversizedBlockGuard::getProgramName (Vst::ProgramListID listId, int32 programIndex, Vst::String128 name)
+{
+    return unitInfo->getProgramName (listId, programIndex, name);
+}
+
+tresult PLUGIN_API OversizedBlockGuard::getProgramInfo (Vst::ProgramListID listId, int32 programIndex,
+                                                        Vst::CString attributeId, Vst::String128 attributeValue)
+{
+    return unitInfo->getProgramInfo (listId, programIndex, attributeId, attributeValue);
+}
+
+tresult PLUGIN_API OversizedBlockGuard::hasProgramPitchNames (Vst::ProgramListID listId, int32 programIndex)
+{
+    return unitInfo->hasProgramPitchNames (listId, programIndex);
+}
+
+tresult PLUGIN_API OversizedBlockGuard::getProgramPitchName (Vst::ProgramListID listId, int32 programIndex,
+                                                             int16 midiPitch, Vst::String128 name)
+{
+    return unitInfo->getProgramPitchName (listId, programIndex, midiPitch, name);
+}
+
+Vst::UnitID PLUGIN_API OversizedBlockGuard::getSelectedUnit()               { return unitInfo->getSelectedUnit(); }
+tresult PLUGIN_API OversizedBlockGuard::selectUnit (Vst::UnitID unitId)     { return unitInfo->selectUnit (unitId); }
+
+tresult PLUGIN_API OversizedBlockGuard::getUnitByBus (Vst::MediaType type, Vst::BusDirection dir, int32 busIndex,
+                                                      int32 channel, Vst::UnitID& unitId)
+{
+    return unitInfo->getUnitByBus (type, dir, busIndex, channel, unitId);
+}
+
+tresult PLUGIN_API OversizedBlockGuard::setUnitProgramData (int32 listOrUnitId, int32 programIndex, IBStream* data)
+{
+    return unitInfo->setUnitProgramData (listOrUnitId, programIndex, data);
+}
+
+//==============================================================================================
+uint32 PLUGIN_API OversizedBlockGuard::getProcessContextRequirements()
+{
+    return contextRequirements->getProcessContextRequirements();
+}

@@ -1,0 +1,121 @@
+#pragma once
+
+#include "processor/vst3/Vst3Sdk.h"
+
+#include <array>
+#include <atomic>
+
+// Stands in front of the audio module that JUCE's VST3 client makes and passes every call on to it
+// unchanged, except one: a process call with more samples than the host announced in
+// setupProcessing is split into blocks of the announced size. JUCE 7.0.5's client copies a host
+// block into scratch buffers sized for the announced maximum before any of the plug-in's code
+// runs, so an oversized block would overflow them. The VST3 rules forbid such a host; this keeps
+// our module from crashing in one.
+//
+// Calls arrive on the threads the VST3 rules give them: process on the host's audio thread, the
+// rest on its message thread. The audio thread allocates nothing here.
+class OversizedBlockGuard final : public Steinberg::Vst::IComponent,
+                                  public Steinberg::Vst::IAudioProcessor,
+                                  public Steinberg::Vst::IConnectionPoint,
+                                  public Steinberg::Vst::IUnitInfo,
+                                  public Steinberg::Vst::IProcessContextRequirements
+{
+public:
+    // Takes a reference to JUCE's component. Null when it lacks an interface a component has.
+    static OversizedBlockGuard* wrap (Steinberg::FUnknown* juceComponent);
+
+    // FUnknown: our interfaces are ours; any other is JUCE's own (its private connection ids).
+    Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID iid, void** obj) override;
+    Steinberg::uint32 PLUGIN_API addRef() override;
+    Steinberg::uint32 PLUGIN_API release() override;
+
+    // IPluginBase, IComponent
+    Steinberg::tresult PLUGIN_API initialize (Steinberg::FUnknown* context) override;
+    Steinberg::tresult PLUGIN_API terminate() override;
+    Steinberg::tresult PLUGIN_API getControllerClassId (Steinberg::TUID classId) override;
+    Steinberg::tresult PLUGIN_API setIoMode (Steinberg::Vst::IoMode mode) override;
+    Steinberg::int32 PLUGIN_API getBusCount (Steinberg::Vst::MediaType type, Steinberg::Vst::BusDirection dir) override;
+    Steinberg::tresult PLUGIN_API getBusInfo (Steinberg::Vst::MediaType type, Steinberg::Vst::BusDirection dir,
+                                              Steinberg::int32 index, Steinberg::Vst::BusInfo& bus) override;
+    Steinberg::tresult PLUGIN_API getRoutingInfo (Steinberg::Vst::RoutingInfo& inInfo, Steinberg::Vst::RoutingInfo& outInfo) override;
+    Steinberg::tresult PLUGIN_API activateBus (Steinberg::Vst::MediaType type, Steinberg::Vst::BusDirection dir,
+                                               Steinberg::int32 index, Steinberg::TBool state) override;
+    Steinberg::tresult PLUGIN_API setActive (Steinberg::TBool state) override;
+    Steinberg::tresult PLUGIN_API setState (Steinberg::IBStream* state) override;
+    Steinberg::tresult PLUGIN_API getState (Steinberg::IBStream* state) override;
+
+    // IAudioProcessor
+    Steinberg::tresult PLUGIN_API setBusArrangements (Steinberg::Vst::SpeakerArrangement* inputs, Steinberg::int32 numIns,
+                                                      Steinberg::Vst::SpeakerArrangement* outputs, Steinberg::int32 numOuts) override;
+    Steinberg::tresult PLUGIN_API getBusArrangement (Steinberg::Vst::BusDirection dir, Steinberg::int32 index,
+                                                     Steinberg::Vst::SpeakerArrangement& arr) override;
+    Steinberg::tresult PLUGIN_API canProcessSampleSize (Steinberg::int32 symbolicSampleSize) override;
+    Steinberg::uint32 PLUGIN_API getLatencySamples() override;
+    Steinberg::tresult PLUGIN_API setupProcessing (Steinberg::Vst::ProcessSetup& setup) override;
+    Steinberg::tresult PLUGIN_API setProcessing (Steinberg::TBool state) override;
+    Steinberg::tresult PLUGIN_API process (Steinberg::Vst::ProcessData& data) override;
+    Steinberg::uint32 PLUGIN_API getTailSamples() override;
+
+    // IConnectionPoint
+    Steinberg::tresult PLUGIN_API connect (Steinberg::Vst::IConnectionPoint* other) override;
+    Steinberg::tresult PLUGIN_API disconnect (Steinberg::Vst::IConnectionPoint* other) override;
+    Steinberg::tresult PLUGIN_API notify (Steinberg::Vst::IMessage* message) override;
+
+    // IUnitInfo
+    Steinberg::int32 PLUGIN_API getUnitCount() override;
+    Steinberg::tresult PLUGIN_API getUnitInfo (Steinberg::int32 unitIndex, Steinberg::Vst::UnitInfo& info) override;
+    Steinberg::int32 PLUGIN_API getProgramListCount() override;
+    Steinberg::tresult PLUGIN_API getProgramListInfo (Steinberg::int32 listIndex, Steinberg::Vst::ProgramListInfo& info) override;
+    Steinberg::tresult PLUGIN_API getProgramName (Steinberg::Vst::ProgramListID listId, Steinberg::int32 programIndex,
+                                                  Steinberg::Vst::String128 name) override;
+    Steinberg::tresult PLUGIN_API getProgramInfo (Steinberg::Vst::ProgramListID listId, Steinberg::int32 programIndex,
+                                                  Steinberg::Vst::CString attributeId, Steinberg::Vst::String128 attributeValue) override;
+    Steinberg::tresult PLUGIN_API hasProgramPitchNames (Steinberg::Vst::ProgramListID listId, Steinberg::int32 programIndex) override;
+    Steinberg::tresult PLUGIN_API getProgramPitchName (Steinberg::Vst::ProgramListID listId, Steinberg::int32 programIndex,
+                                                       Steinberg::int16 midiPitch, Steinberg::Vst::String128 name) override;
+    Steinberg::Vst::UnitID PLUGIN_API getSelectedUnit() override;
+    Steinberg::tresult PLUGIN_API selectUnit (Steinberg::Vst::UnitID unitId) override;
+    Steinberg::tresult PLUGIN_API getUnitByBus (Steinberg::Vst::MediaType type, Steinberg::Vst::BusDirection dir,
+                                                Steinberg::int32 busIndex, Steinberg::int32 channel,
+                                                Steinberg::Vst::UnitID& unitId) override;
+    Steinberg::tresult PLUGIN_API setUnitProgramData (Steinberg::int32 listOrUnitId, Steinberg::int32 programIndex,
+                                                      Steinberg::IBStream* data) override;
+
+    // IProcessContextRequirements
+    Steinberg::uint32 PLUGIN_API getProcessContextRequirements() override;
+
+private:
+    OversizedBlockGuard() = default;
+    ~OversizedBlockGuard();
+
+    // Splits one oversized block; false when the host's buses do not fit the fixed tables.
+    Steinberg::tresult processInParts (Steinberg::Vst::ProcessData& data, Steinberg::int32 partSize);
+
+    static constexpr int maxBuses = 4;
+    static constexpr int maxChannelsPerBus = 32;
+
+    struct PartBuses
+    {
+        std::array<Steinberg::Vst::AudioBusBuffers, maxBuses> buses {};
+        std::array<std::array<void*, maxChannelsPerBus>, maxBuses> channels {};
+
+        bool fits (const Steinberg::Vst::AudioBusBuffers* source, Steinberg::int32 count) const noexcept;
+        void pointInto (const Steinberg::Vst::AudioBusBuffers* source, Steinberg::int32 count,
+                        Steinberg::int32 offset, bool doublePrecision) noexcept;
+    };
+
+    std::atomic<Steinberg::uint32> refCount { 1 };
+
+    Steinberg::IPtr<Steinberg::Vst::IComponent> component;
+    Steinberg::IPtr<Steinberg::Vst::IAudioProcessor> audioProcessor;
+    Steinberg::IPtr<Steinberg::Vst::IConnectionPoint> connectionPoint;
+    Steinberg::IPtr<Steinberg::Vst::IUnitInfo> unitInfo;
+    Steinberg::IPtr<Steinberg::Vst::IProcessContextRequirements> contextRequirements;
+
+    // The largest block the host announced; JUCE's client assumes 1024 until it is told.
+    std::atomic<Steinberg::int32> announcedBlockSize { 1024 };
+
+    PartBuses partInputs, partOutputs;   // the audio thread's, for split blocks
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OversizedBlockGuard)
+};
