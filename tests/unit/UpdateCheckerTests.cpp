@@ -76,6 +76,30 @@ TEST_F (UpdateCheckerTest, ShippedAddressAndUserAgent)
     EXPECT_EQ (request.indexOf ("User-Agent"), request.lastIndexOf ("User-Agent")) << "one User-Agent only";
 }
 
+TEST_F (UpdateCheckerTest, TestFeedOriginIsHonouredOnlyForALoopbackPort)
+{
+    const juce::String shipped ("https://updates.larkhollow.com/larkhollow/updates.json");
+    const struct { const char* value; juce::String address; } cases[] = {
+        { "http://127.0.0.1:8080",        "http://127.0.0.1:8080/larkhollow/updates.json" },
+        { "http://127.0.0.1:",            shipped },
+        { "http://127.0.0.1:80/evil",     shipped },
+        { "http://127.0.0.1:80@evil.com", shipped },
+        { "http://127.0.0.2:80",          shipped },
+        { "http://example.com:80",        shipped },
+        { "https://127.0.0.1:443",        shipped },
+        { "",                             shipped },
+    };
+
+    for (const auto& c : cases)
+    {
+        ::setenv ("LARKHOLLOW_TEST_FEED_ORIGIN", c.value, 1);
+        LarkUpdate::Checker checker ("tessaline", "Tessaline", "1.0.1");
+        EXPECT_EQ (checker.getFeedAddress(), c.address) << c.value;
+    }
+
+    ::unsetenv ("LARKHOLLOW_TEST_FEED_ORIGIN");
+}
+
 TEST_F (UpdateCheckerTest, Schedule)
 {
     const struct Case
