@@ -1,5 +1,6 @@
 #include "update/Checker.h"
 
+#include "editor/look/LarkLookAndFeel.h"
 #include "update/FeedRequest.h"
 #include "update/ReleaseRules.h"
 #include "update/UpdateFeed.h"
@@ -393,14 +394,15 @@ std::function<void (int)> Checker::makeMenuCallback() const
 
 void Checker::showMenu (juce::Component* target)
 {
+    // A menu is a window of its own, which would take JUCE's default look. It gets the program's
+    // look in the current theme, owned by its result callback: JUCE deletes the menu's window
+    // before that callback, so the look outlives the window even when the editor closes first.
+    auto lookAndFeel = std::make_shared<LarkLookAndFeel>();
     auto menu = buildMenu();
+    menu.setLookAndFeel (lookAndFeel.get());
 
-    // A menu is a window of its own, which would take JUCE's default look; it takes the
-    // editor's instead, so that it follows the theme.
-    if (target != nullptr)
-        menu.setLookAndFeel (&target->getLookAndFeel());
-
-    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (target), makeMenuCallback());
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (target),
+                        [callback = makeMenuCallback(), lookAndFeel] (int itemId) { callback (itemId); });
 }
 
 void Checker::handleMenuResult (int itemId)

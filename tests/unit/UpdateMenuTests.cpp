@@ -391,3 +391,25 @@ TEST (UpdateBrowser, AddressReachesTheLauncherAsOneArgumentWithoutAShell)
         folder.deleteRecursively();
    #endif
 }
+
+// Fails on a JUCE assertion when a look-and-feel is deleted while the menu window still uses it.
+TEST_F (UpdateMenuTest, ClosingTheEditorWithItsMenuOpen)
+{
+    const auto windowsBefore = countDesktopWindows();
+    {
+        LarkLookAndFeel lookAndFeel;
+        TessalineProcessor processor;
+        auto content = std::make_unique<EditorContent> (processor);
+        content->setLookAndFeel (&lookAndFeel);
+        content->addToDesktop (0);
+        content->setVisible (true);
+        content->updateChecker.showMenu (&content->versionHotspot);
+        ASSERT_TRUE (pumpUntil ([&] { return countDesktopWindows() > windowsBefore + 1; }, 2000));
+        content->setLookAndFeel (nullptr);
+        content.reset();
+    }
+
+    // The menu's window goes after the editor; its look-and-feel goes with the window.
+    juce::PopupMenu::dismissAllActiveMenus();
+    EXPECT_TRUE (pumpUntil ([&] { return countDesktopWindows() == windowsBefore; }, 3000));
+}
