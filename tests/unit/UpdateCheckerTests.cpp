@@ -226,11 +226,18 @@ TEST_F (UpdateCheckerTest, UnreadableSettingsBehaveAsEmpty)
         { "a folder in its place", [] { settingsFile().createDirectory(); } },
     };
 
+    const auto forgetKeptValues = []
+    {
+        // An unreadable file is never replaced; its values are kept in memory until a save works.
+        settingsFile().deleteRecursively();
+        LarkUpdate::openSettings()->save();
+        settingsFile().deleteFile();
+    };
+
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        settingsFile().deleteRecursively();
-        settingsFile().getParentDirectory().createDirectory();
+        forgetKeptValues();
         c.spoil();
 
         LoopbackHttpServer server (answer (200, feed ("1.2.0")));
@@ -246,9 +253,20 @@ TEST_F (UpdateCheckerTest, UnreadableSettingsBehaveAsEmpty)
         EXPECT_EQ (server.getRequestCount(), 1);
         EXPECT_EQ (recorder.announced, "1.2.0");
         EXPECT_TRUE (checker->isAutoCheckEnabled());
+
+        // The attempt is remembered for this process although it could not be written: a second
+        // editor starts no second check.
+        Recorder secondRecorder;
+        auto second = makeChecker (server.getOrigin(), secondRecorder);
+        {
+            AutomaticChecksAllowed allowed;
+            second->start();
+        }
+        settle (*second);
+        EXPECT_EQ (server.getRequestCount(), 1);
     }
 
-    settingsFile().deleteRecursively();
+    forgetKeptValues();
 }
 
 TEST_F (UpdateCheckerTest, StoredTimes)
