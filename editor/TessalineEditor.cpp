@@ -28,7 +28,10 @@ TessalineEditor::TessalineEditor (TessalineProcessor& p)
       processorRef (p),
       content (p)
 {
-    Theme::select (loadDarkTheme());
+    // One reading of the settings file for the whole opening.
+    const auto settings = loadEditorSettings (initialFullScale (mainWorkAreaHeight()), 1.0);
+
+    Theme::select (settings.darkTheme);
     lookAndFeel.applyThemeColours();
 
     addAndMakeVisible (content);
@@ -45,8 +48,8 @@ TessalineEditor::TessalineEditor (TessalineProcessor& p)
 
     // A missing, empty, infinite or NaN scale already gives the fallback; any other text that is
     // not a number reads as 0, and the clamp makes that the smallest scale.
-    fullScale = clampScale (loadWindowScale (initialFullScale (mainWorkAreaHeight())));
-    badgeScale = clampScale (loadBadgeScale (1.0));
+    fullScale = clampScale (settings.windowScale);
+    badgeScale = clampScale (settings.badgeScale);
 
     setResizable (true, true);
     showMode (processorRef.badgeMode.load());
@@ -59,8 +62,7 @@ TessalineEditor::~TessalineEditor()
     if (processorRef.meterListener == this)
         processorRef.meterListener = nullptr;
 
-    saveWindowScale (fullScale);
-    saveBadgeScale (badgeScale);
+    saveWindowScales (fullScale, badgeScale);
 
     setLookAndFeel (nullptr);
 }

@@ -15,17 +15,20 @@ namespace
         settings->saveIfNeeded();
     }
 
-    double loadScale (const juce::String& key, double fallback)
+    bool readDarkTheme (const SettingsFile& settings)
     {
-        auto settings = openUserSettings();
+        return settings.getValue (themeKey, "dark") == "dark";
+    }
 
-        if (! settings->containsKey (key))
+    double readScale (const SettingsFile& settings, const juce::String& key, double fallback)
+    {
+        if (! settings.containsKey (key))
             return fallback;
 
         // An empty text counts as none stored, and so does an infinity or NaN written by hand (a
         // NaN would pass the caller's clamp untouched). Any other text that is not a number
         // reads as 0, which the caller's clamp turns into the smallest scale.
-        const auto text = settings->getValue (key).trim();
+        const auto text = settings.getValue (key).trim();
         const auto value = text.getDoubleValue();
 
         if (text.isEmpty() || ! std::isfinite (value) || text.containsIgnoreCase ("nan") || text.containsIgnoreCase ("inf"))
@@ -45,9 +48,25 @@ std::unique_ptr<SettingsFile> openUserSettings()
     return std::make_unique<SettingsFile> (userSettingsFile());
 }
 
+EditorSettings loadEditorSettings (double windowScaleFallback, double badgeScaleFallback)
+{
+    const auto settings = openUserSettings();
+    return { readDarkTheme (*settings),
+             readScale (*settings, windowScaleKey, windowScaleFallback),
+             readScale (*settings, badgeScaleKey, badgeScaleFallback) };
+}
+
+void saveWindowScales (double windowScale, double badgeScale)
+{
+    auto settings = openUserSettings();
+    settings->setValue (windowScaleKey, windowScale);
+    settings->setValue (badgeScaleKey, badgeScale);
+    settings->saveIfNeeded();
+}
+
 bool loadDarkTheme()
 {
-    return openUserSettings()->getValue (themeKey, "dark") == "dark";
+    return readDarkTheme (*openUserSettings());
 }
 
 void saveDarkTheme (bool dark)
@@ -57,7 +76,7 @@ void saveDarkTheme (bool dark)
 
 double loadWindowScale (double fallback)
 {
-    return loadScale (windowScaleKey, fallback);
+    return readScale (*openUserSettings(), windowScaleKey, fallback);
 }
 
 void saveWindowScale (double scale)
@@ -67,7 +86,7 @@ void saveWindowScale (double scale)
 
 double loadBadgeScale (double fallback)
 {
-    return loadScale (badgeScaleKey, fallback);
+    return readScale (*openUserSettings(), badgeScaleKey, fallback);
 }
 
 void saveBadgeScale (double scale)

@@ -5,8 +5,8 @@
 #include <memory>
 
 /*  The per-user settings file shared by every instance of the plug-in: the colour theme and the
-    two window scales. Each operation opens the file anew and closes it before returning, and
-    every write reaches the disk at once. Message thread only.
+    two window scales. Each operation opens (and reads) the file once, anew, and closes it before
+    returning, and every write reaches the disk at once. Message thread only.
 */
 
 /** The settings file "Tessaline.settings" in the folder "Larkhollow" of the user's application
@@ -15,6 +15,21 @@ juce::File userSettingsFile();
 
 /** The user settings file, read now. */
 std::unique_ptr<SettingsFile> openUserSettings();
+
+/** What an opening editor reads: the theme and both window scales, as loadDarkTheme,
+    loadWindowScale and loadBadgeScale give them, from one reading of the file. */
+struct EditorSettings
+{
+    bool darkTheme;
+    double windowScale;
+    double badgeScale;
+};
+
+EditorSettings loadEditorSettings (double windowScaleFallback, double badgeScaleFallback);
+
+/** Stores both window scales, as saveWindowScale and saveBadgeScale, with one reading and at
+    most one writing of the file. */
+void saveWindowScales (double windowScale, double badgeScale);
 
 /** Whether the stored theme is the dark one: true only for the exact text "dark"; true when
     nothing is stored. */

@@ -1,6 +1,7 @@
 #include "processor/ParameterTexts.h"
 
 #include "processor/VerdictGrades.h"
+#include "processor/XmlTextGuard.h"
 
 #include <cmath>
 
@@ -49,7 +50,7 @@ juce::String frequencyToText (float hz)
 
 float frequencyFromText (const juce::String& text)
 {
-    const float number = text.getFloatValue();
+    const float number = XmlTextGuard::toFloat (text);
     return text.containsIgnoreCase ("k") ? number * kiloHertz : number;
 }
 
@@ -76,7 +77,7 @@ juce::String widthToText (float factor)
 
 float widthFromText (const juce::String& text)
 {
-    return text.getFloatValue() / percent;
+    return XmlTextGuard::toFloat (text) / percent;
 }
 
 juce::String outputToText (float db)
@@ -93,7 +94,7 @@ juce::String outputToText (float db)
 
 float outputFromText (const juce::String& text)
 {
-    return text.getFloatValue();
+    return XmlTextGuard::toFloat (text);
 }
 
 juce::String verdictToText (float value)

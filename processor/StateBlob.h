@@ -16,8 +16,9 @@ constexpr int maxStateMarkupOpenings = 512;
 // The root element of a state blob, or null when the blob is not a readable XML state: it must be
 // longer than 8 bytes, start with "VC2!", carry a length field above 0 read as a signed number
 // (a length running past the data is cut at the data's end), and its text must parse as XML.
-// A text that is not well-formed UTF-8, declares a document type or holds more than
-// maxStateMarkupOpenings '<' is refused unread, as JUCE's reader would overrun or recurse on it. Text content is removed from the elements: a state holds none and a value tree has no
+// A text that declares a document type, holds more than maxStateMarkupOpenings '<' or is refused
+// by XmlTextGuard is refused unread, as JUCE's reader would overrun, recurse, loop or assert on
+// it. Text content is removed from the elements: a state holds none and a value tree has no
 // place for it. Message thread; sizeInBytes in bytes.
 std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInBytes);
 

@@ -3,6 +3,7 @@
 #include "processor/FiniteParameter.h"
 #include "processor/StateBlob.h"
 #include "processor/VerdictGrades.h"
+#include "processor/XmlTextGuard.h"
 
 #include <cmath>
 
@@ -265,7 +266,7 @@ void TessalineProcessor::setStateInformation (const void* data, int sizeInBytes)
 
     // An open editor follows the flag on its next tick; the host is not told, as loading is not
     // an edit of the project.
-    badgeMode.store (static_cast<int> (state.getProperty (badgeKey, 0)) != 0);
+    badgeMode.store (XmlTextGuard::limitNumberText (state.getProperty (badgeKey, 0).toString()).getLargeIntValue() != 0);
     state.removeProperty (badgeKey, nullptr);
 
     limitParameterValues (state, parameters);

@@ -1,5 +1,7 @@
 #include "processor/VerdictGrades.h"
 
+#include "processor/XmlTextGuard.h"
+
 namespace
 {
     constexpr float safeValue = 1.0f;
@@ -78,7 +80,7 @@ int lampFromText (const juce::String& text)
     if (text.containsIgnoreCase ("safe"))
         return Lamp::safe;
 
-    return lampFromValue (text.getFloatValue());
+    return lampFromValue (XmlTextGuard::toFloat (text));
 }
 
 int severityForMonoDrop (float dropDb) noexcept

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace
 {
 using ToText = juce::String (*) (float);
@@ -88,6 +90,13 @@ const TextCase textCases[] = {
     { "verdict", verdictToText, verdictFromText, Direction::fromText, 0.5f, "0.3" },
     { "verdict", verdictToText, verdictFromText, Direction::fromText, 0.0f, "0.1" },
     { "verdict", verdictToText, verdictFromText, Direction::fromText, 0.0f, "?" },
+
+    // Typed numbers that would overflow JUCE's conversion, or a float.
+    { "output", outputToText, outputFromText, Direction::fromText, std::numeric_limits<float>::infinity(), "1e9999999999 dB" },
+    { "output", outputToText, outputFromText, Direction::fromText, -std::numeric_limits<float>::max(), "-1e300" },
+    { "width", widthToText, widthFromText, Direction::fromText, 0.0f, "1e-9999999999 %" },
+    { "highSplit", frequencyToText, frequencyFromText, Direction::fromText, std::numeric_limits<float>::max(), "99999999999999999999999999999999999999999 Hz" },
+    { "verdict", verdictToText, verdictFromText, Direction::fromText, 1.0f, "1e9999999999" },
 };
 } // namespace
 

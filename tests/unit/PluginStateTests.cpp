@@ -1,4 +1,6 @@
 #include "processor/TessalineProcessor.h"
+#include "processor/XmlTextGuard.h"
+#include "tests/support/TimeLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -141,6 +143,24 @@ juce::String unusableValues (TessalineProcessor& processor)
     return unusable;
 }
 
+// Debug assertions of JUCE and undefined behaviour reported by the sanitizer, in captured output.
+bool reportsAProblem (const std::string& messages)
+{
+    return messages.find ("Assertion") != std::string::npos || messages.find ("runtime error") != std::string::npos;
+}
+
+// Loads with a limit on the time taken: a blob that hangs JUCE's reader fails the run.
+void loadWithinTimeLimit (TessalineProcessor& processor, const Bytes& blob, const std::string& what)
+{
+    const TimeLimit limit ("loading the state blob \"" + what + "\"", std::chrono::seconds (10));
+    load (processor, blob);
+}
+
+Bytes rawBlob (const std::string& bytes)
+{
+    return Bytes (bytes.begin(), bytes.end());
+}
+
 struct HostChangeCounter final : juce::AudioProcessorListener
 {
     void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
@@ -229,6 +249,13 @@ TEST (PluginState, IgnoresBlobsThatAreNotItsState)
     for (int i = 0; i < 20000; ++i)
         deep << "<a>";
 
+    auto withoutZeroByte = [] (Bytes blob)
+    {
+        blob.pop_back();
+        writeLength (blob, static_cast<juce::uint32> (blob.size() - 8));
+        return blob;
+    };
+
     struct Case { const char* name; Bytes blob; };
     const Case cases[] = {
         { "empty", {} },
@@ -245,6 +272,20 @@ TEST (PluginState, IgnoresBlobsThatAreNotItsState)
         { "deeply nested", makeBlob ("<Tessaline badge=\"1\">" + deep) },
         { "self-referencing entity",
           makeBlob ("<?xml version=\"1.0\"?><!DOCTYPE Tessaline [<!ENTITY x \"&&x;\">]><Tessaline badge=\"1\" a=\"&x;\"/>") },
+        // JUCE's reader loops forever on a processing instruction followed by text in an element
+        // (the 38-byte blob is exactly the one that froze a host).
+        { "instruction then text (38 bytes)", makeBlob ("<Tessaline><?p?>x</Tessaline>") },
+        { "instruction after text", makeBlob ("<Tessaline badge=\"1\">x <?p?> y<PARAM id=\"width\" value=\"0.25\"/></Tessaline>") },
+        { "instruction, comment, text", makeBlob ("<Tessaline badge=\"1\"><?p?><!--c--> &amp;</Tessaline>") },
+        // Texts that pass as XML far enough to raise JUCE's debug assertions.
+        { "entity without end after an attribute", rawBlob ("VC2![?> <e s=\"&0=\"") },
+        { "character reference at the very end", makeBlob ("<Tessaline badge=\"1\" a=\"&#x") },
+        { "character reference at the end of the data", withoutZeroByte (makeBlob ("<Tessaline badge=\"1\" a=\"&#x")) },
+        { "attribute named base64:", makeBlob (stateXml ("badge=\"1\" base64:=\"0.\"")) },
+        { "binary value of negative size", makeBlob (stateXml ("badge=\"1\" base64:x=\"-1.ABCD\"")) },
+        { "binary value larger than its data", makeBlob (stateXml ("badge=\"1\" base64:x=\"900000000.ABCD\"")) },
+        { "reference to no character", makeBlob (stateXml ("badge=\"1\" a=\"&#xd800;\"")) },
+        { "attribute name starting with a digit", makeBlob (stateXml ("badge=\"1\" 9a=\"x\"")) },
     };
 
     for (const auto& c : cases)
@@ -256,12 +297,12 @@ TEST (PluginState, IgnoresBlobsThatAreNotItsState)
         const auto stateBefore = processor.parameters.state;
 
         testing::internal::CaptureStderr();
-        load (processor, c.blob);
+        loadWithinTimeLimit (processor, c.blob, c.name);
         const auto messages = testing::internal::GetCapturedStderr();
 
         EXPECT_EQ (observe (processor), before);
         EXPECT_TRUE (processor.parameters.state == stateBefore);
-        EXPECT_EQ (messages.find ("Assertion"), std::string::npos) << messages;
+        EXPECT_FALSE (reportsAProblem (messages)) << messages;
     }
 }
 
@@ -280,8 +321,31 @@ TEST (PluginState, LoadsAcceptedBlobsAsTheHostGaveThem)
     using Check = std::function<void (TessalineProcessor&)>;
     const auto badgeIs = [] (bool badge) -> Check { return [=] (TessalineProcessor& p) { EXPECT_EQ (p.badgeMode.load(), badge); }; };
 
+    juce::MemoryBlock binary;
+    binary.append ("\x01\x02\x03\xff", 4);
+
     struct Case { const char* name; Bytes blob; Check check; };
     const Case cases[] = {
+        { "badge 99999999999999999999", makeBlob (stateXml ("badge=\"99999999999999999999\"")), badgeIs (true) },
+        { "badge -1e9999999999", makeBlob (stateXml ("badge=\"-1e9999999999\"")), badgeIs (true) },
+        { "badge -2147483648", makeBlob (stateXml ("badge=\"-2147483648\"")), badgeIs (true) },
+        { "comment, declaration, references and CDATA as XML allows them",
+          makeBlob (juce::CharPointer_UTF8 ("\xef\xbb\xbf<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- saved --><?app x?>\n"
+                    "<Tessaline badge='1' note=\"&lt;&#65;&#x42;&amp;&quot;&apos;&gt;\">\n  <!-- c --><![CDATA[<x>]]>"
+                    "<PARAM id=\"width\" value=\"0.25\" /></Tessaline >\n<?after?>")),
+          [] (TessalineProcessor& p)
+          {
+              EXPECT_TRUE (p.badgeMode.load());
+              EXPECT_EQ (p.parameters.state.getProperty ("note").toString(), "<AB&\"'>");
+          } },
+        { "binary value as a value tree writes it",
+          makeBlob (stateXml ("badge=\"1\" base64:blob=\"" + binary.toBase64Encoding() + "\"")),
+          [binary] (TessalineProcessor& p)
+          {
+              const auto* stored = p.parameters.state.getProperty ("blob").getBinaryData();
+              ASSERT_NE (stored, nullptr);
+              EXPECT_EQ (*stored, binary);
+          } },
         { "badge 1", makeBlob (stateXml ("version=\"1\" badge=\"1\"")), badgeIs (true) },
         { "badge 0", makeBlob (stateXml ("version=\"1\" badge=\"0\"")), badgeIs (false) },
         { "badge missing", makeBlob (stateXml ("version=\"1\"")), badgeIs (false) },
@@ -319,12 +383,12 @@ TEST (PluginState, LoadsAcceptedBlobsAsTheHostGaveThem)
         processor.badgeMode = ! processor.badgeMode.load();
 
         testing::internal::CaptureStderr();
-        load (processor, c.blob);
+        loadWithinTimeLimit (processor, c.blob, c.name);
         const auto messages = testing::internal::GetCapturedStderr();
 
         EXPECT_FLOAT_EQ (rawValue (processor, ParamIDs::width), 0.25f);   // the blob was read
         c.check (processor);
-        EXPECT_EQ (messages.find ("Assertion"), std::string::npos) << messages;
+        EXPECT_FALSE (reportsAProblem (messages)) << messages;
     }
 }
 
@@ -336,6 +400,9 @@ TEST (PluginState, UnusableParameterValuesBecomeUsableOnes)
     const Case cases[] = {
         { "nan", 1.0f }, { "-nan", 1.0f }, { "inf", 1.0f }, { "-inf", 1.0f }, { "1e400", 1.0f },
         { "1e39", 2.0f }, { "5", 2.0f }, { "-3", 0.0f }, { "abc", 0.0f }, { "", 0.0f }, { "0.5", 0.5f },
+        // Exponents and whole numbers long enough to overflow JUCE's text-to-number conversion.
+        { "1e9999999999", 1.0f }, { "-1e9999999999", 1.0f }, { "1e-9999999999", 0.0f }, { ".5E+00000000000000000001", 2.0f },
+        { "99999999999999999999", 2.0f }, { "-99999999999999999999", 0.0f },
     };
 
     for (const auto& c : cases)
@@ -356,9 +423,9 @@ TEST (PluginState, UnusableParameterValuesBecomeUsableOnes)
 
         EXPECT_FLOAT_EQ (rawValue (processor, ParamIDs::width), c.expectedWidth);
         EXPECT_EQ (unusableValues (processor), "");
-        EXPECT_EQ (messages.find ("Assertion"), std::string::npos) << messages;
+        EXPECT_FALSE (reportsAProblem (messages)) << messages;
 
-        if (! std::isfinite (juce::String (c.text).getDoubleValue()))
+        if (! std::isfinite (XmlTextGuard::limitNumberText (c.text).getDoubleValue()))
         {
             for (const auto& id : savedParameterIds())
                 EXPECT_FLOAT_EQ (rawValue (processor, id), defaultValue (processor, id)) << id;
@@ -384,7 +451,8 @@ TEST (PluginState, SurvivesCorruptedBlobs)
 
     const char interesting[] = { '<', '>', '/', '"', '\'', '=', '&', ';', '#', '!', '?', ' ', 0,
                                  '\x80', '\xc3', '\xf0', '\xff', '0', '9', 'e', '-', '.', 'x' };
-    const char* numbers[] = { "nan", "inf", "-inf", "1e39", "1e400", "-1e400", "", "abc", "99999999", "&#0;", "1e-45" };
+    const char* numbers[] = { "nan", "inf", "-inf", "1e39", "1e400", "-1e400", "", "abc", "99999999", "&#0;", "1e-45",
+                             "1e9999999999", "99999999999999999999" };
 
     juce::Random random (20240611);
     TessalineProcessor target;
@@ -460,7 +528,7 @@ TEST (PluginState, SurvivesCorruptedBlobs)
     const auto messages = testing::internal::GetCapturedStderr();
     const auto seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
 
-    EXPECT_EQ (messages.find ("Assertion"), std::string::npos) << messages.substr (0, 2000);
+    EXPECT_FALSE (reportsAProblem (messages)) << messages.substr (0, 2000);
     // Both paths were exercised: damaged blobs that were still read, and ones that were refused.
     EXPECT_GT (accepted, rounds / 10);
     EXPECT_LT (accepted, rounds - rounds / 10);

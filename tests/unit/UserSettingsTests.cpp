@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 namespace
 {
@@ -102,7 +103,7 @@ TEST_F (UserSettings, AbsentOrNonFiniteScalesGiveTheFallback)
     EXPECT_DOUBLE_EQ (loadWindowScale (0.9), 0.9);
     EXPECT_DOUBLE_EQ (loadBadgeScale (1.0), 1.0);
 
-    for (auto text : { "nan", "NaN", "-nan", "inf", "-inf", "" })
+    for (auto text : { "nan", "NaN", "-nan", "inf", "-inf", "", "1e9999999999", "-1e99999999999999999999" })
     {
         storeText ("windowScale", text);
         storeText ("badgeScale", text);
@@ -113,5 +114,36 @@ TEST_F (UserSettings, AbsentOrNonFiniteScalesGiveTheFallback)
     // Out-of-range numbers are returned as stored; the editor clamps them to its limits.
     storeText ("windowScale", "5");
     EXPECT_DOUBLE_EQ (loadWindowScale (1.0), 5.0);
+
+    // Long numbers are limited before JUCE's conversion reads them.
+    testing::internal::CaptureStderr();
+    storeText ("windowScale", "99999999999999999999");
+    storeText ("badgeScale", "1e-9999999999");
+    EXPECT_DOUBLE_EQ (loadWindowScale (1.0), 999999999999999999.0);
+    EXPECT_DOUBLE_EQ (loadBadgeScale (1.0), 0.0);
+    const auto messages = testing::internal::GetCapturedStderr();
+    EXPECT_EQ (messages.find ("runtime error"), std::string::npos) << messages;
+}
+
+// An opening and a closing of the editor each read the file once: the combined operations give
+// what the single ones give.
+TEST_F (UserSettings, TheEditorsCombinedOperationsMatchTheSingleOnes)
+{
+    const auto empty = loadEditorSettings (0.9, 1.0);
+    EXPECT_TRUE (empty.darkTheme);
+    EXPECT_DOUBLE_EQ (empty.windowScale, 0.9);
+    EXPECT_DOUBLE_EQ (empty.badgeScale, 1.0);
+
+    saveDarkTheme (false);
+    saveWindowScales (900.0 / 1080.0, 1.5);
+    EXPECT_EQ (storedText ("windowScale"), "0.8333333333333334");
+    EXPECT_EQ (storedText ("badgeScale"), "1.5");
+    EXPECT_EQ (storedText ("theme"), "light");
+
+    const auto stored = loadEditorSettings (0.9, 1.0);
+    EXPECT_EQ (stored.darkTheme, loadDarkTheme());
+    EXPECT_DOUBLE_EQ (stored.windowScale, loadWindowScale (0.9));
+    EXPECT_DOUBLE_EQ (stored.badgeScale, loadBadgeScale (1.0));
+    EXPECT_FALSE (stored.darkTheme);
 }
 } // namespace

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <cstddef>
+#include <memory>
+
+/*  Checks XML text before JUCE's XML reader sees it, and number texts before JUCE's text-to-number
+    conversions read them. JUCE 7.0.5's reader loops forever on some texts (a processing
+    instruction followed by text inside an element), recurses once per nesting level, reads past
+    the end of an unfinished character reference and raises debug assertions on names no XML
+    allows; its number conversions overflow a signed integer on a long exponent. Everything here
+    keeps no state and may be called on any thread.
+*/
+class XmlTextGuard
+{
+public:
+    /** The deepest nesting of elements accepted by default: far more than any file of ours holds,
+        far less than what would exhaust a host thread's stack. */
+    static constexpr int defaultMaxDepth = 64;
+
+    /** Whether the text is plain, well-formed XML that JUCE's reader handles safely: valid UTF-8;
+        an optional XML declaration with a UTF encoding; comments and processing instructions only
+        outside the root element; no document type; ASCII names that JUCE's reader reads whole
+        and that XML allows; elements nested at most maxDepth deep with matching closing tags;
+        attribute values quoted, without '<', and with only the five predefined entities and
+        complete character references to characters that exist; CDATA sections and comments
+        closed. Attributes named "base64:..." (binary values of a value tree) must hold a size and
+        no more data than that size. What follows the root element is not looked at, as JUCE's
+        reader does not read it. The text ends at numBytes or at its first zero byte; a UTF-8
+        byte-order mark at its start is allowed. */
+    static bool isSafeToParse (const char* utf8, size_t numBytes, int maxDepth = defaultMaxDepth) noexcept;
+
+    /** The document element of the text, or null when isSafeToParse refuses the text or JUCE's
+        reader fails on it. */
+    static std::unique_ptr<juce::XmlElement> parse (const char* utf8, size_t numBytes, int maxDepth = defaultMaxDepth);
+
+    /** A number text that means the same to JUCE's conversions (String::getDoubleValue,
+        getIntValue, getLargeIntValue, var's conversions) but is safe for them: an exponent of more
+        than four digits becomes 9999 with its sign (still beyond every double, so the value still
+        reads as an infinity or zero), and a whole number of more than 18 digits becomes
+        999999999999999999 with its sign. Any other text is returned as it is. */
+    static juce::String limitNumberText (const juce::String& text);
+
+    /** Whether limitNumberText would change the text. */
+    static bool needsNumberLimit (const juce::String& text);
+
+    /** What String::getFloatValue reads from the text, without its undefined behaviour: the text
+        is limited first, and a finite number beyond a float's range becomes the largest float of
+        its sign. */
+    static float toFloat (const juce::String& text);
+
+private:
+    XmlTextGuard() = delete;
+};

@@ -1,0 +1,365 @@
+#include "editor/SettingsFile.h"
+#include "tests/support/TimeLimit.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <grp.h>
+#include <pwd.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace
+{
+const juce::String validSettings = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<PROPERTIES>\n"
+                                   "  <VALUE name=\"theme\" val=\"light\"/>\n"
+                                   "  <VALUE name=\"windowScale\" val=\"1.5\"/>\n</PROPERTIES>\n";
+
+bool reportsAProblem (const std::string& messages)
+{
+    return messages.find ("Assertion") != std::string::npos || messages.find ("runtime error") != std::string::npos;
+}
+
+mode_t permissionsOf (const juce::File& file)
+{
+    struct stat info {};
+    ::stat (file.getFullPathName().toRawUTF8(), &info);
+    return info.st_mode & 07777;
+}
+
+class SettingsFileTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        // A name never used before: refused changes are remembered by the file's path.
+        folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("settings-test-" + juce::Uuid().toString());
+        ASSERT_TRUE (folder.createDirectory());
+        file = folder.getChildFile ("Test.settings");
+    }
+
+    void TearDown() override
+    {
+        ::chmod (folder.getFullPathName().toRawUTF8(), 0700);
+        ::chmod (file.getFullPathName().toRawUTF8(), 0600);
+        folder.deleteRecursively();
+    }
+
+    // Opens the file with a time limit (a hostile file must not hang the opening) and with the
+    // diagnostics of JUCE and the sanitizer captured.
+    std::unique_ptr<SettingsFile> open (const std::string& what, std::string& messages) const
+    {
+        testing::internal::CaptureStderr();
+        std::unique_ptr<SettingsFile> settings;
+        {
+            const TimeLimit limit ("opening the settings file \"" + what + "\"", std::chrono::seconds (10));
+            settings = std::make_unique<SettingsFile> (file);
+        }
+        messages = testing::internal::GetCapturedStderr();
+        return settings;
+    }
+
+    juce::StringArray otherFilesInFolder() const
+    {
+        juce::StringArray names;
+
+        for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
+            if (entry.getFile() != file)
+                names.add (entry.getFile().getFileName());
+
+        return names;
+    }
+
+    juce::File folder, file;
+};
+
+// Files that exist but cannot be read safely: each must open quickly as empty, raise no
+// assertion or undefined behaviour, and never be replaced; the change stays in memory.
+TEST_F (SettingsFileTest, HostileFilesAreNotReadAndNeverReplaced)
+{
+    const auto deep = "<PROPERTIES>" + juce::String::repeatedString ("<a>", 200000);
+
+    // Written in pieces, as the text would take hundreds of megabytes of memory.
+    const auto hundredMegabytes = "<PROPERTIES><VALUE name=\"theme\" val=\"light\"/><VALUE name=\"padding\" val=\"(100 MB)\"/></PROPERTIES>";
+    const auto writeHundredMegabytes = [] (const juce::File& f)
+    {
+        f.deleteFile();
+        juce::FileOutputStream out (f);
+        const juce::String piece = juce::String::repeatedString ("x", 1024 * 1024);
+        out << "<PROPERTIES><VALUE name=\"theme\" val=\"light\"/><VALUE name=\"padding\" val=\"";
+
+        for (int i = 0; i < 100; ++i)
+            out.write (piece.toRawUTF8(), piece.getNumBytesAsUTF8());
+
+        out << "\"/></PROPERTIES>";
+        return out.getStatus().wasOk();
+    };
+
+    struct Case { const char* name; juce::String text; };
+    const Case cases[] = {
+        // JUCE's reader loops forever on these.
+        { "instruction then text", "<PROPERTIES><?p?>x</PROPERTIES>" },
+        { "instruction after a value", "<PROPERTIES><VALUE name=\"theme\" val=\"light\"/><?p?> x</PROPERTIES>" },
+        // ... overflows the stack on this one.
+        { "nested 200,000 deep", deep },
+        // ... and would block the message thread for seconds on this valid one.
+        { "valid but 100 MB", hundredMegabytes },
+        { "self-referencing entity", "<!DOCTYPE PROPERTIES [<!ENTITY x \"&x;\">]><PROPERTIES a=\"&x;\"/>" },
+        { "unfinished reference at the end", "<PROPERTIES><VALUE name=\"theme\" val=\"&#x" },
+        { "cut short", validSettings.substring (0, 80) },
+        { "not XML", "theme=light" },
+        { "other root", "<SETTINGS><VALUE name=\"theme\" val=\"light\"/></SETTINGS>" },
+        { "empty", "" },
+    };
+
+    int row = 0;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+
+        // A file of its own for each row: a refused change is remembered by the file's name.
+        file.deleteFile();
+        file = folder.getChildFile ("Hostile" + juce::String (++row) + ".settings");
+
+        if (c.text == hundredMegabytes)
+            ASSERT_TRUE (writeHundredMegabytes (file));
+        else
+            ASSERT_TRUE (file.replaceWithText (c.text, false, false, nullptr));
+
+        const auto sizeBefore = file.getSize();
+        const auto start = std::chrono::steady_clock::now();
+
+        std::string messages;
+        auto settings = open (c.name, messages);
+
+        EXPECT_LT (std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count(), 1.0);
+        EXPECT_FALSE (reportsAProblem (messages)) << messages.substr (0, 2000);
+        EXPECT_FALSE (settings->wasReadable());
+        EXPECT_EQ (settings->getAllProperties().size(), 0);
+
+        settings->setValue ("theme", "dark");
+        EXPECT_FALSE (settings->save());
+        settings.reset();
+
+        EXPECT_EQ (file.getSize(), sizeBefore);
+
+        if (c.text != hundredMegabytes)
+        {
+            EXPECT_EQ (file.loadFileAsString(), c.text);
+        }
+
+        // The change is kept for the rest of the process.
+        EXPECT_EQ (SettingsFile (file).getValue ("theme"), "dark");
+        EXPECT_TRUE (otherFilesInFolder().isEmpty()) << otherFilesInFolder().joinIntoString (", ");
+    }
+}
+
+TEST_F (SettingsFileTest, HugeNumbersReadAsTheirLimitsWithoutOverflow)
+{
+    ASSERT_TRUE (file.replaceWithText ("<PROPERTIES><VALUE name=\"big\" val=\"1e9999999999\"/>"
+                                       "<VALUE name=\"small\" val=\"-1E-99999999999999\"/>"
+                                       "<VALUE name=\"long\" val=\"99999999999999999999\"/>"
+                                       "<VALUE name=\"plain\" val=\"1e300\"/></PROPERTIES>", false, false, nullptr));
+    std::string messages;
+    auto settings = open ("huge numbers", messages);
+    testing::internal::CaptureStderr();
+
+    EXPECT_TRUE (settings->wasReadable());
+    EXPECT_EQ (settings->getDoubleValue ("big"), std::numeric_limits<double>::infinity());
+    EXPECT_EQ (settings->getDoubleValue ("small"), 0.0);
+    EXPECT_EQ (settings->getValue ("long"), "999999999999999999");
+    EXPECT_EQ (juce::String (settings->getIntValue ("long")).isNotEmpty(), true);
+    EXPECT_EQ (settings->getValue ("plain"), "1e300");
+
+    messages += testing::internal::GetCapturedStderr();
+    EXPECT_FALSE (reportsAProblem (messages)) << messages;
+}
+
+TEST_F (SettingsFileTest, TagsInAnotherCaseAreReadWithoutComplaint)
+{
+    ASSERT_TRUE (file.replaceWithText ("<properties><value name=\"theme\" val=\"light\"/><Other name=\"x\" val=\"y\"/></properties>",
+                                       false, false, nullptr));
+    std::string messages;
+    auto settings = open ("tags in lower case", messages);
+
+    EXPECT_FALSE (reportsAProblem (messages)) << messages;
+    EXPECT_TRUE (settings->wasReadable());
+    EXPECT_EQ (settings->getValue ("theme"), "light");
+    EXPECT_FALSE (settings->containsKey ("x"));
+}
+
+TEST_F (SettingsFileTest, SavesReplaceTheFileWholeKeepingItsPermissions)
+{
+    ASSERT_TRUE (file.replaceWithText (validSettings, false, false, nullptr));
+    ASSERT_EQ (::chmod (file.getFullPathName().toRawUTF8(), 0640), 0);
+    const auto inode = [this] { struct stat info {}; ::stat (file.getFullPathName().toRawUTF8(), &info); return info.st_ino; };
+    const auto inodeBefore = inode();
+
+    {
+        SettingsFile settings (file);
+        EXPECT_TRUE (settings.wasReadable());
+        EXPECT_EQ (settings.getValue ("theme"), "light");
+        settings.setValue ("badgeScale", 0.75);
+        EXPECT_TRUE (settings.save());
+    }
+
+    EXPECT_NE (inode(), inodeBefore) << "written in place, not replaced";
+    EXPECT_EQ (permissionsOf (file), 0640u);
+    EXPECT_TRUE (otherFilesInFolder().isEmpty()) << otherFilesInFolder().joinIntoString (", ");
+
+    SettingsFile reread (file);
+    EXPECT_EQ (reread.getValue ("theme"), "light");
+    EXPECT_EQ (reread.getValue ("windowScale"), "1.5");
+    EXPECT_EQ (reread.getValue ("badgeScale"), "0.75");
+}
+
+TEST_F (SettingsFileTest, WritesThroughSymbolicLinksToTheirTargets)
+{
+    const auto targets = folder.getChildFile ("targets");
+    ASSERT_TRUE (targets.createDirectory());
+
+    struct Case { const char* name; juce::String linkText; juce::File target; bool targetExists; };
+    const Case cases[] = {
+        { "absolute link", targets.getChildFile ("a.settings").getFullPathName(), targets.getChildFile ("a.settings"), true },
+        { "relative link", "targets/b.settings", targets.getChildFile ("b.settings"), true },
+        { "link to a link", "Second.settings", targets.getChildFile ("c.settings"), true },
+        { "link to a missing file", "targets/d.settings", targets.getChildFile ("d.settings"), false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        file.deleteFile();
+        folder.getChildFile ("Second.settings").deleteFile();
+
+        if (c.targetExists)
+        {
+            ASSERT_TRUE (c.target.replaceWithText (validSettings, false, false, nullptr));
+        }
+
+        if (juce::String (c.name) == "link to a link")
+        {
+            ASSERT_EQ (::symlink (c.target.getFullPathName().toRawUTF8(), folder.getChildFile ("Second.settings").getFullPathName().toRawUTF8()), 0);
+        }
+
+        ASSERT_EQ (::symlink (c.linkText.toRawUTF8(), file.getFullPathName().toRawUTF8()), 0);
+
+        {
+            SettingsFile settings (file);
+            EXPECT_EQ (settings.getValue ("theme"), c.targetExists ? "light" : "");
+            settings.setValue ("theme", "dark");
+            EXPECT_TRUE (settings.save());
+        }
+
+        EXPECT_TRUE (file.isSymbolicLink());
+        EXPECT_EQ (file.getNativeLinkedTarget(), c.linkText);
+        EXPECT_EQ (SettingsFile (c.target).getValue ("theme"), "dark");
+
+        if (c.targetExists)
+        {
+            EXPECT_EQ (SettingsFile (c.target).getValue ("windowScale"), "1.5");
+        }
+    }
+}
+
+// The file is not written and keeps its permissions, as the superuser too; the change stays in
+// memory for the rest of the process.
+TEST_F (SettingsFileTest, ReadOnlyFilesAreNotWritten)
+{
+    ASSERT_TRUE (file.replaceWithText (validSettings, false, false, nullptr));
+    ASSERT_EQ (::chmod (file.getFullPathName().toRawUTF8(), 0444), 0);
+
+    {
+        SettingsFile settings (file);
+        EXPECT_TRUE (settings.wasReadable());
+        settings.setValue ("theme", "dark");
+        EXPECT_FALSE (settings.save());
+    }
+
+    EXPECT_EQ (file.loadFileAsString(), validSettings);
+    EXPECT_EQ (permissionsOf (file), 0444u);
+    EXPECT_TRUE (otherFilesInFolder().isEmpty()) << otherFilesInFolder().joinIntoString (", ");
+
+    SettingsFile again (file);
+    EXPECT_EQ (again.getValue ("theme"), "dark");
+    EXPECT_EQ (again.getValue ("windowScale"), "1.5");
+}
+
+// A file left behind by a host once run as another user (say, the superuser) and not readable
+// for this one: reading gives nothing, and the next save must not replace it, although the
+// folder would allow that. Needs a reader who cannot read the file: as the superuser a child
+// process drops to the user "nobody".
+TEST_F (SettingsFileTest, UnreadableFilesAreNotReplaced)
+{
+    ASSERT_TRUE (file.replaceWithText (validSettings, false, false, nullptr));
+    ASSERT_EQ (::chmod (folder.getFullPathName().toRawUTF8(), 0777), 0);
+
+    // What the unprivileged reader does; the exit code says what went wrong.
+    const auto readAndSave = [this]() -> int
+    {
+        SettingsFile settings (file);
+
+        if (settings.wasReadable() || settings.getAllProperties().size() != 0)
+            return 2;
+
+        settings.setValue ("theme", "dark");
+        return settings.save() ? 3 : 0;
+    };
+
+    struct stat before {};
+    ASSERT_EQ (::stat (file.getFullPathName().toRawUTF8(), &before), 0);
+
+    if (::geteuid() != 0)
+    {
+        ASSERT_EQ (::chmod (file.getFullPathName().toRawUTF8(), 0), 0);
+        EXPECT_EQ (readAndSave(), 0);
+        ASSERT_EQ (::chmod (file.getFullPathName().toRawUTF8(), 0600), 0);
+    }
+    else
+    {
+        const auto* nobody = ::getpwnam ("nobody");
+
+        if (nobody == nullptr || nobody->pw_uid == 0)
+            GTEST_SKIP() << "running as the superuser and there is no user \"nobody\" to read as";
+
+        ASSERT_EQ (::chmod (file.getFullPathName().toRawUTF8(), 0600), 0);
+        const auto uid = nobody->pw_uid;
+        const auto gid = nobody->pw_gid;
+        const auto child = ::fork();
+        ASSERT_GE (child, 0);
+
+        if (child == 0)
+        {
+            if (::setgroups (0, nullptr) != 0 || ::setgid (gid) != 0 || ::setuid (uid) != 0)
+                ::_exit (1);
+
+            // The row shows something only where this user could replace the file.
+            if (::access (folder.getFullPathName().toRawUTF8(), W_OK | X_OK) != 0)
+                ::_exit (4);
+
+            ::_exit (readAndSave());
+        }
+
+        int status = 0;
+        ASSERT_EQ (::waitpid (child, &status, 0), child);
+        ASSERT_TRUE (WIFEXITED (status)) << "the reader ended by signal " << WTERMSIG (status);
+        ASSERT_NE (WEXITSTATUS (status), 1) << "could not become the user \"nobody\"";
+
+        if (WEXITSTATUS (status) == 4)
+            GTEST_SKIP() << "the user \"nobody\" cannot reach " << folder.getFullPathName() << " (is TMPDIR private?)";
+
+        EXPECT_EQ (WEXITSTATUS (status), 0) << "2: read something; 3: saved";
+    }
+
+    struct stat after {};
+    ASSERT_EQ (::stat (file.getFullPathName().toRawUTF8(), &after), 0);
+    EXPECT_EQ (after.st_ino, before.st_ino);
+    EXPECT_EQ (after.st_uid, before.st_uid);
+    EXPECT_EQ (file.loadFileAsString(), validSettings);
+    EXPECT_TRUE (otherFilesInFolder().isEmpty()) << otherFilesInFolder().joinIntoString (", ");
+}
+} // namespace
