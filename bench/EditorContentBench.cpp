@@ -2,6 +2,7 @@
 #include "editor/look/LarkLookAndFeel.h"
 #include "editor/look/Theme.h"
 #include "processor/TessalineProcessor.h"
+#include "tests/support/PrivateHome.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -17,6 +18,14 @@
 
 namespace
 {
+// Like the tests: a private home folder, so the full window's settings and its update checker
+// (switched off here, it never goes to the network) leave the user's files alone.
+const struct BenchHome
+{
+    juce::File folder = makePrivateHome ("tessaline-bench-home");
+    ~BenchHome() { folder.deleteRecursively(); }
+} benchHome;
+
 // Never destroyed on purpose: JUCE's shutdown would then run from a static destructor after its
 // own list of objects deleted at shutdown is gone, and crash the program on exit.
 const auto* const juceForEditor = new juce::ScopedJuceInitialiser_GUI();

@@ -32,6 +32,10 @@ namespace
 Backdrop::Backdrop()
 {
     setInterceptsMouseClicks (false, false);
+
+    // The gradient covers every pixel. Opaque, the cached picture is kept without alpha and is
+    // copied, not blended, under every view that repaints.
+    setOpaque (true);
     setBufferedToImage (true);
 }
 

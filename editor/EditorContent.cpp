@@ -32,6 +32,8 @@ namespace
 
     const juce::Rectangle<int> themeButtonBounds { 980, 15, 84, 32 };
     const juce::Rectangle<int> compactButtonBounds { 886, 15, 84, 32 };
+    const juce::Rectangle<int> versionHotspotBounds { 16, 8, 300, 46 };
+    const juce::Rectangle<int> updateButtonBounds { 716, 14, 160, 34 };
 
     constexpr int knobStripX = 828;
     constexpr int knobStripWidth = 228;
@@ -92,6 +94,23 @@ EditorContent::EditorContent (TessalineProcessor& p)
 
     scopeBuffer.resize (2 * (size_t) maxScopePointsPerTick, 0.0f);
 
+    addAndMakeVisible (versionHotspot);
+    addChildComponent (updateButton);
+
+    versionHotspot.setTooltip (juce::String ("Tessaline ") + JucePlugin_VersionString + ": version and updates");
+    versionHotspot.onClick = [this] { updateChecker.showMenu (&versionHotspot); };
+    updateButton.onClick = [this] { updateChecker.showMenu (&updateButton); };
+    updateChecker.onUpdateAvailable = [this] (const LarkUpdate::Release& release)
+    {
+        updateButton.showRelease (release);
+        resized();
+    };
+    updateChecker.onNoUpdate = [this]
+    {
+        updateButton.setVisible (false);
+        resized();
+    };
+
     // The editor is a meter: clicks must never pull the keyboard focus away from the host.
     std::function<void (juce::Component&)> noFocus = [&noFocus] (juce::Component& c)
     {
@@ -108,6 +127,8 @@ EditorContent::EditorContent (TessalineProcessor& p)
     repaint();
 
     setSize (designWidth, designHeight);
+
+    updateChecker.start();
 }
 
 EditorContent::~EditorContent() = default;
@@ -125,6 +146,8 @@ void EditorContent::resized()
 
     themeButton.setBounds (themeButtonBounds);
     compactButton.setBounds (compactButtonBounds);
+    versionHotspot.setBounds (versionHotspotBounds);
+    updateButton.setBounds (updateButtonBounds);
 
     addCard ({ 16, 62, 1048, 58 }, {}, {});
     verdictBar.setBounds (16, 62, 1048, 54);

@@ -12,6 +12,9 @@
 #include "editor/views/MonoDropView.h"
 #include "editor/views/VerdictBar.h"
 #include "editor/views/WarningStrip.h"
+#include "update/Checker.h"
+#include "update/Hotspot.h"
+#include "update/UpdateKey.h"
 
 #include <functional>
 #include <vector>
@@ -21,7 +24,9 @@ class TessalineProcessor;
 /** The full editor window at its design size of 1080 x 764: every view and control at a fixed
     place on a backdrop of cards, wired to the processor's parameters and actions. The editor
     scales it as a whole. It has no timer of its own: the editor calls update() on every
-    processor tick. Message thread only.
+    processor tick. It owns the update checker, which starts as the constructor's last step
+    (unless LARKHOLLOW_NO_UPDATE_CHECK is set, it may begin a check in the background). Message
+    thread only.
 */
 class EditorContent : public juce::Component
 {
@@ -58,6 +63,9 @@ public:
     juce::TooltipWindow tooltipWindow { this };
     juce::TextButton themeButton { "Dark" };
     juce::TextButton compactButton { "Compact" };
+    LarkUpdate::Checker updateChecker { "tessaline", "Tessaline", JucePlugin_VersionString };
+    LarkUpdate::UpdateKey updateButton;
+    LarkUpdate::Hotspot versionHotspot;
     VerdictBar verdictBar;
     ListenSelector listenSelector;
     ToggleTile swapTile;
@@ -73,7 +81,9 @@ public:
     Knob widthKnob;
     Knob outputKnob;
 
-    int tickCount = 0;            // refreshes that had new frames and a history with data
+    // Refreshes that had new frames and a history with data. Only its parity is used; unsigned,
+    // so that it wraps (keeping the parity) instead of overflowing in a window left open for years.
+    unsigned int tickCount = 0;
     bool historyHadData = false;  // whether the history held a value at its last repaint
     bool refreshPending = true;   // the next refresh repaints the history even without frames
 

@@ -37,6 +37,10 @@ TessalineEditor::TessalineEditor (TessalineProcessor& p)
     addAndMakeVisible (content);
     addChildComponent (badge);
 
+    // paint fills what the shown window's opaque backdrop leaves: every pixel is ours, so the
+    // host's wrapper need not fill behind the editor first.
+    setOpaque (true);
+
     setLookAndFeel (&lookAndFeel);
 
     content.onCompact = [this] { setCompact (true); };
@@ -160,6 +164,22 @@ void TessalineEditor::lookAndFeelChanged()
 
 void TessalineEditor::paint (juce::Graphics& g)
 {
+    // The shown window's opaque backdrop covers its whole (scaled) area; only the rest, such as
+    // a rounding sliver while the host resizes, needs the fill. JUCE leaves scaled children out of
+    // its own test for what they cover.
+    for (const auto* shown : { static_cast<const juce::Component*> (&content), static_cast<const juce::Component*> (&badge) })
+    {
+        if (! shown->isVisible())
+            continue;
+
+        const auto area = shown->getLocalBounds().toFloat().transformedBy (shown->getTransform());
+        const auto covered = juce::Rectangle<int>::leftTopRightBottom ((int) std::ceil (area.getX()), (int) std::ceil (area.getY()),
+                                                                        (int) std::floor (area.getRight()),
+                                                                        (int) std::floor (area.getBottom()));
+        if (! covered.isEmpty())
+            g.excludeClipRegion (covered);
+    }
+
     g.fillAll (Theme::current().background);
 }
 

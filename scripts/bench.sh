@@ -1,9 +1,22 @@
 #!/usr/bin/env bash
 # Builds the benchmarks in Release and runs them. Measurements, not tests: compare the ratios
 # measured within one run (e.g. the engine's real-time factor), not absolute times across machines.
+#
+#   scripts/bench.sh [GOOGLE-BENCHMARK-OPTIONS]   the benchmark programs of bench/
+#   scripts/bench.sh --editor [OPTIONS]           the built bundle's editor in a host under Xvfb:
+#                                                 CPU per thread and of the X server, editor closed
+#                                                 and open at scales 1 and 2 (options: see
+#                                                 bench/hosted/HostedEditorBench.cpp)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release
+
+if [ "${1:-}" = "--editor" ]; then
+    shift
+    cmake --build build-release --target tessaline_editor_bench -j "$(nproc)"
+    exec xvfb-run -a -s "-screen 0 2560x1700x24" build-release/bench/tessaline_editor_bench "$@"
+fi
+
 cmake --build build-release --target tessaline_bench -j "$(nproc)"
 exec build-release/bench/tessaline_bench "$@"

@@ -8,7 +8,6 @@
 #include <cmath>
 #include <map>
 #include <system_error>
-#include <thread>
 
 namespace
 {
@@ -136,40 +135,6 @@ inline float wrappedAxisDistance (float a, float b) noexcept
 {
     const auto d = std::abs (a - b);
     return std::min (d, std::abs (1.0f - d));
-}
-
-// Runs fn (firstRow, endRow) over all rows, shared out between a few threads: the largest
-// textures are rendered inside a paint call and would otherwise stall it for a noticeable time.
-// The work per row is pure, so the pixels do not depend on how the rows are shared. Falls back to
-// the calling thread when no thread can be started.
-template <typename Fn>
-void forRowsInParallel (int rows, Fn&& fn)
-{
-    constexpr int maxThreads = 4;
-    constexpr int minimumRowsPerThread = 128;
-    const auto workers = juce::jlimit (1, juce::jmin (maxThreads, juce::jmax (1, rows / minimumRowsPerThread)),
-                                       (int) std::thread::hardware_concurrency());
-    const auto chunk = (rows + workers - 1) / workers;
-    std::vector<std::thread> threads;
-
-    for (int first = chunk; first < rows; first += chunk)
-    {
-        const auto end = juce::jmin (rows, first + chunk);
-
-        try
-        {
-            threads.emplace_back ([&fn, first, end] { fn (first, end); });
-        }
-        catch (const std::system_error&)
-        {
-            fn (first, end);
-        }
-    }
-
-    fn (0, juce::jmin (rows, chunk));
-
-    for (auto& t : threads)
-        t.join();
 }
 
 // Columns handled together: their nearest and second-nearest squared distances stay in
@@ -638,40 +603,88 @@ juce::Image renderNoiseTexture (int size)
     // Per row: the warped coordinates are computed once and shared by both layers; the nearest
     // two distances are found as squares, in blocks of columns, without square roots. sqrt is
     // monotonic, so the two smallest distances are the roots of the two smallest squares.
-    // Rows are independent, so they are shared out between threads.
+    //
+    // Most of the texture lies far from any vein, where e is 0 and a cell gains nothing. A block
+    // of columns is first bounded as a whole: u is known exactly, and w differs from its value at
+    // the block's middle by at most the sines' slopes times half the block's width. When even the
+    // smallest possible gap between second-nearest and nearest point is wider than the line, no
+    // column of the block can gain anything, and neither the sines of w nor the distances are
+    // computed for it. The columns that remain are computed exactly as before.
     const auto paddedColumns = (size_t) ((n + noiseColumnBlock - 1) / noiseColumnBlock * noiseColumnBlock);
     const auto startSquared = noiseStartDistance * noiseStartDistance;
 
-    forRowsInParallel (n, [&] (int firstRow, int endRow)
+    // The columns past n are padding that is computed and never used.
+    std::vector<float> u (paddedColumns, 0.5f), w (paddedColumns, 0.5f), nearest (paddedColumns), second (paddedColumns);
+    std::vector<int> candidates;
+    candidates.reserve (maxNoiseLayerPoints);
+
+    for (int r = 0; r < n; ++r)
     {
-        // The columns past n are padding that is computed and never used.
-        std::vector<float> u (paddedColumns, 0.5f), w (paddedColumns, 0.5f), nearest (paddedColumns), second (paddedColumns);
-        std::vector<int> candidates;
-        candidates.reserve (64);
+        const auto v = ((float) r + 0.5f) / nF;
+        // Added one after the other, as in the formula: their sum first would round differently.
+        const auto rowWave = 0.018f * std::sin (twoPi * (2.0f * v + 0.3f));
+        const auto rowRipple = 0.008f * std::sin (twoPi * 5.0f * v);
 
-        for (int r = firstRow; r < endRow; ++r)
+        for (int c = 0; c < n; ++c)
+            u[(size_t) c] = ((float) c + 0.5f) / nF + rowWave + rowRipple;
+
+        auto* row = accumulator.data() + (size_t) r * (size_t) n;
+
+        for (int first = 0; first < n; first += noiseColumnBlock)
         {
-            const auto v = ((float) r + 0.5f) / nF;
-            // Added one after the other, as in the formula: their sum first would round differently.
-            const auto rowWave = 0.018f * std::sin (twoPi * (2.0f * v + 0.3f));
-            const auto rowRipple = 0.008f * std::sin (twoPi * 5.0f * v);
+            const auto end = juce::jmin (n, first + noiseColumnBlock);
+            const auto uLow = u[(size_t) first], uHigh = u[(size_t) end - 1];   // u grows with the column
+            const auto uMid = 0.5f * (uLow + uHigh), uHalf = 0.5f * (uHigh - uLow) + noiseBoundSlack;
+            const auto wMid = v + 0.018f * std::sin (twoPi * (3.0f * uMid + 0.7f)) + 0.008f * std::sin (twoPi * 4.0f * uMid);
+            const auto wHalf = (0.018f * twoPi * 3.0f + 0.008f * twoPi * 4.0f) * uHalf + noiseBoundSlack;
+            bool anyLayer = false;
+            bool layerNeeded[std::size (noiseLayers)] {};
 
-            for (int c = 0; c < n; ++c)
+            for (size_t l = 0; l < layers.size(); ++l)
             {
-                const auto uc = ((float) c + 0.5f) / nF + rowWave + rowRipple;
-                u[(size_t) c] = uc;
-                w[(size_t) c] = v + 0.018f * std::sin (twoPi * (3.0f * uc + 0.7f)) + 0.008f * std::sin (twoPi * 4.0f * uc);
+                const auto& layer = layers[l];
+                auto smallestUpper = startSquared, smallestLower = startSquared, secondLower = startSquared;
+
+                for (size_t p = 0; p < layer.x.size(); ++p)
+                {
+                    const auto ax = wrappedAxisDistance (uMid, layer.x[p]);
+                    const auto ay = wrappedAxisDistance (wMid, layer.y[p]);
+                    const auto lx = std::max (0.0f, ax - uHalf), ly = std::max (0.0f, ay - wHalf);
+                    const auto hx = ax + uHalf, hy = ay + wHalf;
+                    const auto lower = lx * lx + ly * ly;
+                    smallestUpper = std::min (smallestUpper, hx * hx + hy * hy);
+                    secondLower = std::min (secondLower, std::max (smallestLower, lower));
+                    smallestLower = std::min (smallestLower, lower);
+                }
+
+                // Every column's nearest distance is at most sqrt (smallestUpper), its second at
+                // least sqrt (secondLower); the slack covers the rounding of the exact pass.
+                layerNeeded[l] = std::sqrt (secondLower) - std::sqrt (smallestUpper) <= layer.lineWidth + noiseBoundSlack;
+                anyLayer = anyLayer || layerNeeded[l];
             }
 
-            auto* row = accumulator.data() + (size_t) r * (size_t) n;
+            if (! anyLayer)
+                continue;
 
-            for (const auto& layer : layers)
+            for (int c = first; c < first + noiseColumnBlock; ++c)
             {
-                for (size_t c = 0; c < paddedColumns; c += noiseColumnBlock)
-                    nearestTwoInBlock (u.data() + c, w.data() + c, layer.x, layer.y, startSquared, candidates,
-                                       nearest.data() + c, second.data() + c);
+                if (c < n)
+                {
+                    const auto uc = u[(size_t) c];
+                    w[(size_t) c] = v + 0.018f * std::sin (twoPi * (3.0f * uc + 0.7f)) + 0.008f * std::sin (twoPi * 4.0f * uc);
+                }
+            }
 
-                for (int c = 0; c < n; ++c)
+            for (size_t l = 0; l < layers.size(); ++l)
+            {
+                if (! layerNeeded[l])
+                    continue;
+
+                const auto& layer = layers[l];
+                nearestTwoInBlock (u.data() + first, w.data() + first, layer.x, layer.y, startSquared, candidates,
+                                   nearest.data() + first, second.data() + first);
+
+                for (int c = first; c < end; ++c)
                 {
                     const auto gap = std::sqrt (second[(size_t) c]) - std::sqrt (nearest[(size_t) c]);
                     const auto e = std::max (0.0f, std::min (1.0f, 1.0f - gap / layer.lineWidth));
@@ -679,7 +692,7 @@ juce::Image renderNoiseTexture (int size)
                 }
             }
         }
-    });
+    }
 
     const auto peak = std::max (noiseSmallestPeak, *std::max_element (accumulator.begin(), accumulator.end()));
     auto image = makeClearImage (n, n);
@@ -691,17 +704,16 @@ juce::Image renderNoiseTexture (int size)
     for (size_t a = 0; a < whiteAt.size(); ++a)
         whiteAt[a] = juce::Colours::white.withAlpha ((juce::uint8) a).getPixelARGB();
 
-    forRowsInParallel (n, [&] (int firstRow, int endRow)
+    for (int r = 0; r < n; ++r)
     {
-        for (int r = firstRow; r < endRow; ++r)
-        {
-            const auto* row = accumulator.data() + (size_t) r * (size_t) n;
+        const auto* row = accumulator.data() + (size_t) r * (size_t) n;
 
-            for (int c = 0; c < n; ++c)
+        // A cell that gained nothing is fully transparent, as the cleared image already is.
+        for (int c = 0; c < n; ++c)
+            if (row[c] != 0.0f)
                 reinterpret_cast<juce::PixelARGB*> (pixels.getPixelPointer (c, r))
                     ->set (whiteAt[alphaByteFor (std::pow (row[c] / peak, noiseGamma))]);
-        }
-    });
+    }
 
     return image;
 }

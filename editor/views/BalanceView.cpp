@@ -50,7 +50,6 @@ constexpr double safeUntil = 0.874;
 constexpr double checkFrom = 0.875;
 constexpr double checkUntil = 0.9885833333333334;
 
-juce::String flag (bool value) { return value ? "1" : "0"; }
 } // namespace
 
 BalanceView::BalanceView() = default;
@@ -134,16 +133,17 @@ void BalanceView::setValues (bool isActive, float balance, float peakLeftDb, flo
     clip[0] = clipLeft;
     clip[1] = clipRight;
 
-    auto key = flag (active) + juce::String (balanceDb, 1)
-             + juce::String (peakDb[0], 1) + juce::String (peakDb[1], 1)
-             + juce::String (holdDb[0], 1) + juce::String (holdDb[1], 1)
-             + flag (clip[0]) + flag (clip[1]);
+    KeyText key;
+    key.appendFlag (active).appendFixed (balanceDb, 1)
+       .appendFixed (peakDb[0], 1).appendFixed (peakDb[1], 1)
+       .appendFixed (holdDb[0], 1).appendFixed (holdDb[1], 1)
+       .appendFlag (clip[0]).appendFlag (clip[1]);
 
     // The one-decimal numbers alone can stay the same while "Centred", "-inf" or a hold marker
     // comes or goes (0.24 and 0.25 dB both read 0.2), so those cases join the key too.
-    key << "|" << flag (std::abs (shownBalance (balanceDb)) < centredBelowDb)
-        << flag (peakDb[0] <= infinityAtDb) << flag (peakDb[1] <= infinityAtDb)
-        << flag (holdDb[0] > peakFloorDb) << flag (holdDb[1] > peakFloorDb);
+    key.append ("|").appendFlag (std::abs (shownBalance (balanceDb)) < centredBelowDb)
+       .appendFlag (peakDb[0] <= infinityAtDb).appendFlag (peakDb[1] <= infinityAtDb)
+       .appendFlag (holdDb[0] > peakFloorDb).appendFlag (holdDb[1] > peakFloorDb);
 
     if (key == lastKey)
         return;
@@ -160,6 +160,9 @@ void BalanceView::mouseDown (const juce::MouseEvent&)
 
 void BalanceView::paint (juce::Graphics& g)
 {
+    if (const auto* backdrop = backdropBehind (*this))
+        paintBackdropBehind (g, *this, *backdrop);
+
     const auto& theme = Theme::current();
     const auto width = (float) getWidth();
     auto area = getLocalBounds().toFloat();
@@ -242,4 +245,9 @@ void BalanceView::paintChannel (juce::Graphics& g, juce::Rectangle<float> row, i
         g.setColour (theme.text);
         g.fillRect (marker);
     }
+}
+
+void BalanceView::parentHierarchyChanged()
+{
+    followBackdrop (*this);
 }

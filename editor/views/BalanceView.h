@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/views/KeyText.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -30,6 +32,9 @@ public:
 
     void mouseDown (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
+
+    /** Opaque on the editor's backdrop: it paints the backdrop behind itself. */
+    void parentHierarchyChanged() override;
 
     //==============================================================================
     /** The balance that is shown: clamped to -12..12 dB. */
@@ -65,7 +70,7 @@ public:
     static juce::Rectangle<float> holdMarker (float holdDb, juce::Rectangle<float> bar) noexcept;
 
     /** The key text of the values last shown (empty before the first setValues), for tests. */
-    const juce::String& getKeyText() const noexcept { return lastKey; }
+    juce::String getKeyText() const { return lastKey.toString(); }
 
 private:
     bool active = false;
@@ -73,7 +78,7 @@ private:
     float peakDb[2] = { -100.0f, -100.0f };
     float holdDb[2] = { -100.0f, -100.0f };
     bool clip[2] = { false, false };
-    juce::String lastKey;
+    KeyText lastKey;
 
     void paintChannel (juce::Graphics&, juce::Rectangle<float> row, int channel);
 

@@ -51,19 +51,21 @@ void BandMeters::setValues (const float newCorrelations[numBands], const bool ac
 
     if (key != lastKey)
     {
-        lastKey = std::move (key);
+        lastKey = key;
         repaint();
     }
 }
 
-juce::String BandMeters::makeKey() const
+KeyText BandMeters::makeKey() const noexcept
 {
-    juce::String key;
+    KeyText key;
 
     for (int b = 0; b < numBands; ++b)
-        key << (bandActive[b] ? "1" : "0") << formatSigned (correlations[b], valueDecimals);
+        key.appendFlag (bandActive[b]).appendSigned (correlations[b], valueDecimals);
 
-    key << juce::String ((double) lowHandle.parameter.getValue()) << juce::String ((double) highHandle.parameter.getValue());
+    // The splits' texts (the range text and the handles) follow the parameters.
+    key.append ("|").appendExact ((double) lowHandle.parameter.getValue())
+       .append ("|").appendExact ((double) highHandle.parameter.getValue());
     return key;
 }
 
@@ -99,6 +101,9 @@ juce::String BandMeters::rangeText() const
 
 void BandMeters::paint (juce::Graphics& g)
 {
+    if (const auto* backdrop = backdropBehind (*this))
+        paintBackdropBehind (g, *this, *backdrop);
+
     const auto& theme = Theme::current();
     const auto w = (float) getWidth();
     const auto nameFont = makeFont (FontWeight::bold, nameFontHeight);
@@ -150,4 +155,9 @@ void BandMeters::resized()
     const auto rowHeightPixels = juce::roundToInt (rowHeight);
     lowHandle.setBounds (handleX, 0, handleWidth, rowHeightPixels);
     highHandle.setBounds (handleX, juce::roundToInt (2.0f * rowHeight), handleWidth, rowHeightPixels);
+}
+
+void BandMeters::parentHierarchyChanged()
+{
+    followBackdrop (*this);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/controls/DragValue.h"
+#include "editor/views/KeyText.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -39,17 +40,20 @@ public:
     juce::String rangeText() const;
 
     void paint (juce::Graphics& g) override;
+
+    /** Opaque on the editor's backdrop: it paints the backdrop behind itself. */
+    void parentHierarchyChanged() override;
     void resized() override;
 
     DragValue lowHandle;
     DragValue highHandle;
 
 private:
-    juce::String makeKey() const;
+    KeyText makeKey() const noexcept;
 
     float correlations[numBands] = { 0.0f, 0.0f, 0.0f };
     bool bandActive[numBands] = { false, false, false };
-    juce::String lastKey;
+    KeyText lastKey;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BandMeters)
 };

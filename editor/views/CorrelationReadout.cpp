@@ -52,18 +52,22 @@ void CorrelationReadout::setValues (bool isActive, float newCorrelation, bool is
     lowestValid = isLowestValid;
     lowest = newLowest;
 
-    auto key = juce::String (isActive ? 1 : 0) + formatSigned (newCorrelation, 2)
-             + juce::String (isLowestValid ? 1 : 0) + formatSigned (newLowest, 2);
+    KeyText key;
+    key.appendFlag (isActive).appendSigned (newCorrelation, 2)
+       .appendFlag (isLowestValid).appendSigned (newLowest, 2);
 
     if (key != lastKey)
     {
-        lastKey = std::move (key);
+        lastKey = key;
         repaint();
     }
 }
 
 void CorrelationReadout::paint (juce::Graphics& g)
 {
+    if (const auto* backdrop = backdropBehind (*this))
+        paintBackdropBehind (g, *this, *backdrop);
+
     const auto& t = Theme::current();
     auto area = getLocalBounds().toFloat();
 
@@ -112,4 +116,9 @@ void CorrelationReadout::paint (juce::Graphics& g)
     auto legend = area.removeFromBottom (juce::jmin (legendHeight, area.getHeight()));
     drawLegendItem (takeTop (legend, legendItemHeight), t.isDark ? ScreenColours::safe : t.safe, "Full mix", fullMixThickness);
     drawLegendItem (legend, t.isDark ? ScreenColours::lowBand : lightLowBandSwatch, "Low band", lowBandThickness);
+}
+
+void CorrelationReadout::parentHierarchyChanged()
+{
+    followBackdrop (*this);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/views/KeyText.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 /** The numeric side of the correlation card: the current full-mix correlation as a large signed
@@ -23,15 +25,18 @@ public:
 
     void paint (juce::Graphics& g) override;
 
+    /** Opaque on the editor's backdrop: it paints the backdrop behind itself. */
+    void parentHierarchyChanged() override;
+
     /** The key text of the values last shown, for tests. */
-    const juce::String& getKeyText() const noexcept { return lastKey; }
+    juce::String getKeyText() const { return lastKey.toString(); }
 
 private:
     bool active = false;
     bool lowestValid = false;
     float correlation = 0.0f;
     float lowest = 0.0f;
-    juce::String lastKey;
+    KeyText lastKey;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CorrelationReadout)
 };

@@ -6,7 +6,10 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace
 {
@@ -93,9 +96,11 @@ void Goniometer::setResolution (float cellsPerPixel)
     gridWidth = juce::jmax (minGridCells, roundHalfEven ((float) getWidth() * cellsPerPixel));
     gridHeight = juce::jmax (minGridCells, roundHalfEven ((float) getHeight() * cellsPerPixel));
     intensity.assign ((size_t) gridWidth * (size_t) gridHeight, 0.0f);
+    rowIndices.assign ((size_t) gridWidth, 0);
     traceImage = juce::Image (juce::Image::ARGB, gridWidth, gridHeight, true);
     traceInk = {};
     hasTrace = false;
+    liveLeft = liveTop = liveRight = liveBottom = 0;
 }
 
 float Goniometer::cellAt (int i, int j) const noexcept
@@ -131,6 +136,7 @@ void Goniometer::addPoints (const ScopePoint* points, int count)
     const auto w = juce::jlimit (minPointWeight, maxPointWeight, pointWeightBudget / (float) count) * splatWeight;
     const auto lastColumn = (float) (gridWidth - 1), lastRow = (float) (gridHeight - 1);
     auto* cells = intensity.data();
+    auto splatLeft = gridWidth, splatTop = gridHeight, splatRight = -1, splatBottom = -1;
 
     for (int n = 0; n < count; ++n)
     {
@@ -144,12 +150,35 @@ void Goniometer::addPoints (const ScopePoint* points, int count)
             continue;
 
         const auto i = (int) x, j = (int) y;
+        splatLeft = juce::jmin (splatLeft, i);
+        splatRight = juce::jmax (splatRight, i);
+        splatTop = juce::jmin (splatTop, j);
+        splatBottom = juce::jmax (splatBottom, j);
         const auto fx = x - (float) i, fy = y - (float) j;
         auto* cell = cells + (size_t) j * (size_t) gridWidth + (size_t) i;
         cell[0] += (1.0f - fx) * (1.0f - fy) * w;
         cell[1] += fx * (1.0f - fy) * w;
         cell[gridWidth] += (1.0f - fx) * fy * w;
         cell[gridWidth + 1] += fx * fy * w;
+    }
+
+    if (splatRight >= 0)
+    {
+        // Each splat reaches one cell right of and below its own.
+        if (liveRight <= liveLeft)
+        {
+            liveLeft = splatLeft;
+            liveTop = splatTop;
+            liveRight = splatRight + 2;
+            liveBottom = splatBottom + 2;
+        }
+        else
+        {
+            liveLeft = juce::jmin (liveLeft, splatLeft);
+            liveTop = juce::jmin (liveTop, splatTop);
+            liveRight = juce::jmax (liveRight, splatRight + 2);
+            liveBottom = juce::jmax (liveBottom, splatBottom + 2);
+        }
     }
 
     hasTrace = true;
@@ -166,44 +195,92 @@ void Goniometer::fade()
     const juce::ScopedNoDenormals noDenormals;
     auto largest = 0.0f;
     auto inkLeft = gridWidth, inkRight = -1, inkTop = gridHeight, inkBottom = -1;
+    auto nextLeft = gridWidth, nextRight = -1, nextTop = gridHeight, nextBottom = -1;
 
     {
         const juce::Image::BitmapData pixels (traceImage, juce::Image::BitmapData::writeOnly);
         const auto* ramp = colourRamp.data();
-        auto* cell = intensity.data();
 
-        for (int j = 0; j < gridHeight; ++j)
+        const auto count = liveRight - liveLeft;
+        auto* __restrict indices = rowIndices.data();
+
+        // Only the live cells: the others are 0, stay 0 and are already drawn transparent. Each
+        // row in passes that the compiler can vectorise: decay and index, then colours, then the
+        // ends of what still glows and what is still non-zero.
+        for (int j = liveTop; j < liveBottom; ++j)
         {
-            auto* pixel = pixels.getLinePointer (j);
-            auto rowLeft = gridWidth, rowRight = -1;
+            auto* __restrict cells = intensity.data() + (size_t) j * (size_t) gridWidth + (size_t) liveLeft;
+            std::int32_t rowLargestBits = 0;
 
-            for (int i = 0; i < gridWidth; ++i, ++cell, pixel += pixels.pixelStride)
+            for (int k = 0; k < count; ++k)
             {
-                const auto v = *cell * decayPerTick;
-                *cell = v;
-                largest = juce::jmax (largest, v);
+                const auto v = cells[k] * decayPerTick;
+                cells[k] = v;
+
+                // Intensities are never negative, and the bits of non-negative floats order as
+                // the values do: an integer maximum, which vectorises.
+                std::int32_t bits;
+                std::memcpy (&bits, &v, sizeof (bits));
+                rowLargestBits = std::max (rowLargestBits, bits);
 
                 // Clamped in float before the conversion: intensities of 4 and above share the
                 // top of the ramp, and nothing out of range (or NaN) can index past it.
-                const auto scaled = v * intensityToIndex;
-                const auto index = scaled >= 255.0f ? 255 : (scaled > 0.0f ? (int) scaled : 0);
-                *reinterpret_cast<juce::PixelARGB*> (pixel) = ramp[index];
-
-                if (index > 0)
-                {
-                    rowLeft = juce::jmin (rowLeft, i);
-                    rowRight = i;
-                }
+                indices[k] = (int) std::min (255.0f, std::max (0.0f, v * intensityToIndex));
             }
 
-            if (rowRight >= 0)
+            float rowLargest;
+            std::memcpy (&rowLargest, &rowLargestBits, sizeof (rowLargest));
+            largest = juce::jmax (largest, rowLargest);
+            auto* pixel = reinterpret_cast<juce::PixelARGB*> (pixels.getPixelPointer (liveLeft, j));
+
+            for (int k = 0; k < count; ++k)
+                pixel[k] = ramp[indices[k]];
+
+            auto first = 0, last = count - 1;
+
+            while (first < count && indices[first] == 0)
+                ++first;
+
+            if (first < count)
             {
-                inkLeft = juce::jmin (inkLeft, rowLeft);
-                inkRight = juce::jmax (inkRight, rowRight);
+                while (indices[last] == 0)
+                    --last;
+
+                inkLeft = juce::jmin (inkLeft, liveLeft + first);
+                inkRight = juce::jmax (inkRight, liveLeft + last);
                 inkTop = juce::jmin (inkTop, j);
                 inkBottom = j;
             }
+
+            first = 0;
+            last = count - 1;
+
+            while (first < count && cells[first] == 0.0f)
+                ++first;
+
+            if (first < count)
+            {
+                while (cells[last] == 0.0f)
+                    --last;
+
+                nextLeft = juce::jmin (nextLeft, liveLeft + first);
+                nextRight = juce::jmax (nextRight, liveLeft + last);
+                nextTop = juce::jmin (nextTop, j);
+                nextBottom = j;
+            }
         }
+    }
+
+    if (nextRight >= 0)
+    {
+        liveLeft = nextLeft;
+        liveTop = nextTop;
+        liveRight = nextRight + 1;
+        liveBottom = nextBottom + 1;
+    }
+    else
+    {
+        liveLeft = liveTop = liveRight = liveBottom = 0;
     }
 
     traceInk = inkRight >= 0 ? juce::Rectangle<int>::leftTopRightBottom (inkLeft, inkTop, inkRight + 1, inkBottom + 1)
@@ -213,6 +290,7 @@ void Goniometer::fade()
     {
         std::fill (intensity.begin(), intensity.end(), 0.0f);
         hasTrace = false;
+        liveLeft = liveTop = liveRight = liveBottom = 0;
     }
 
     repaint();
@@ -268,7 +346,7 @@ void Goniometer::paint (juce::Graphics& g)
     if (r != resolution)
         setResolution (r);
 
-    drawViewBackground (g, background, bounds, deviceBackground, deviceBackgroundScale);
+    drawViewBackground (g, background, bounds, deviceBackground, deviceBackgroundScale, *this);
 
     const juce::Graphics::ScopedSaveState state (g);
     g.reduceClipRegion (roundedRectanglePath ({ traceClipInset, traceClipInset, juce::jmax (w - 2.0f * traceClipInset, 0.0f),
@@ -308,4 +386,9 @@ void Goniometer::lookAndFeelChanged()
     background = {};
     deviceBackground = {};
     repaint();
+}
+
+void Goniometer::parentHierarchyChanged()
+{
+    followBackdrop (*this);
 }

@@ -40,6 +40,9 @@ public:
     void renderBackground (float scale);
 
     void lookAndFeelChanged() override;
+
+    /** Opaque on the editor's backdrop: it paints the backdrop behind itself. */
+    void parentHierarchyChanged() override;
     void paint (juce::Graphics& g) override;
     void resized() override;
 
@@ -69,6 +72,7 @@ private:
     float resolution = 1.5f;
     float splatWeight = 1.0f;
     std::vector<float> intensity;
+    std::vector<int> rowIndices;        // scratch of fade: one row's ramp indices
     juce::Image traceImage;
     juce::Image background;
     juce::Image deviceBackground;       // background resampled once to a whole display scale
@@ -76,6 +80,9 @@ private:
     float autoGain = 3.0f;
     bool hasTrace = false;
     juce::Rectangle<int> traceInk;      // cells of the trace image that are not transparent
+    // Cells that may hold a non-zero intensity; every cell outside is 0 and its pixel transparent,
+    // so fading leaves them alone.
+    int liveLeft = 0, liveTop = 0, liveRight = 0, liveBottom = 0;   // right and bottom exclusive
     std::array<juce::PixelARGB, 256> colourRamp;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Goniometer)

@@ -166,7 +166,7 @@ void HistoryGraph::paint (juce::Graphics& g)
     if (background.isNull() || scale != backgroundScale)
         renderBackground (scale);
 
-    drawViewBackground (g, background, bounds, deviceBackground, deviceBackgroundScale);
+    drawViewBackground (g, background, bounds, deviceBackground, deviceBackgroundScale, *this);
 
     if (fullHistory == nullptr)
         return;
@@ -295,4 +295,9 @@ void HistoryGraph::lookAndFeelChanged()
     background = {};
     deviceBackground = {};
     repaint();
+}
+
+void HistoryGraph::parentHierarchyChanged()
+{
+    followBackdrop (*this);
 }

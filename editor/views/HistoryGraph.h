@@ -50,6 +50,9 @@ public:
     static juce::Rectangle<float> zoneLabelBox (const juce::String& text, float correlation, juce::Rectangle<float> plot);
 
     void lookAndFeelChanged() override;
+
+    /** Opaque on the editor's backdrop: it paints the backdrop behind itself. */
+    void parentHierarchyChanged() override;
     void paint (juce::Graphics& g) override;
     void resized() override;
 

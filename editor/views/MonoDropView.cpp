@@ -35,7 +35,6 @@ constexpr int resetWidth = 68;
 constexpr int resetTop = 106;
 constexpr int resetHeight = 26;
 
-juce::String flag (bool value) { return value ? "1" : "0"; }
 } // namespace
 
 MonoDropView::MonoDropView()
@@ -104,12 +103,13 @@ void MonoDropView::setValues (bool isActive, float drop, float worst)
     dropDb = drop;
     worstDb = worst;
 
-    auto key = flag (active) + formatSigned (dropDb, 1) + formatSigned (worstDb, 1);
+    KeyText key;
+    key.appendFlag (active).appendSigned (dropDb, 1).appendSigned (worstDb, 1);
 
     // The one-decimal numbers alone can stay the same while "Silent", the sentence or the worst
     // marker changes (-58.96 and -59.0 dB both read -59.0), so those cases join the key too.
-    key << "|" << flag (isSilent (dropDb)) << flag (dropDb > sameLoudnessAboveDb)
-        << flag (isSilent (worstDb)) << flag (worstDb < markFromDb);
+    key.append ("|").appendFlag (isSilent (dropDb)).appendFlag (dropDb > sameLoudnessAboveDb)
+       .appendFlag (isSilent (worstDb)).appendFlag (worstDb < markFromDb);
 
     if (key == lastKey)
         return;
@@ -120,6 +120,9 @@ void MonoDropView::setValues (bool isActive, float drop, float worst)
 
 void MonoDropView::paint (juce::Graphics& g)
 {
+    if (const auto* backdrop = backdropBehind (*this))
+        paintBackdropBehind (g, *this, *backdrop);
+
     const auto& theme = Theme::current();
     const auto width = (float) getWidth();
     auto area = getLocalBounds().toFloat();
@@ -189,4 +192,9 @@ void MonoDropView::resized()
 {
     const auto w = juce::jmin (getWidth(), resetWidth);
     resetButton.setBounds (getWidth() - w, resetTop, w, juce::jmin (juce::jmax (getHeight() - resetTop, 0), resetHeight));
+}
+
+void MonoDropView::parentHierarchyChanged()
+{
+    followBackdrop (*this);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/views/KeyText.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <optional>
@@ -30,6 +32,9 @@ public:
     void setValues (bool active, float dropDb, float worstDb);
 
     void paint (juce::Graphics&) override;
+
+    /** Opaque on the editor's backdrop: it paints the backdrop behind itself. */
+    void parentHierarchyChanged() override;
     void resized() override;
 
     //==============================================================================
@@ -54,13 +59,13 @@ public:
     static std::optional<float> worstMarkerX (float worstDb, float width) noexcept;
 
     /** The key text of the values last shown (empty before the first setValues), for tests. */
-    const juce::String& getKeyText() const noexcept { return lastKey; }
+    juce::String getKeyText() const { return lastKey.toString(); }
 
 private:
     bool active = false;
     float dropDb = 0.0f;
     float worstDb = 0.0f;
-    juce::String lastKey;
+    KeyText lastKey;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MonoDropView)
 };

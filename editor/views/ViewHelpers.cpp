@@ -1,5 +1,7 @@
 #include "editor/views/ViewHelpers.h"
 
+#include "editor/Backdrop.h"
+
 #include "editor/look/Surfaces.h"
 #include "editor/look/Textures.h"
 #include "editor/look/Theme.h"
@@ -153,10 +155,21 @@ void drawTabularText (juce::Graphics& g, const juce::String& text, juce::Rectang
         return (c >= '0' && c <= '9') ? digitWidth : textWidth (font, juce::String::charToString (c));
     };
 
+    // Each character is measured once; the advances of the first few are kept for drawing.
+    constexpr int keptAdvances = 32;
+    float advances[keptAdvances];
     auto total = 0.0f;
+    auto index = 0;
 
-    for (auto p = text.getCharPointer(); ! p.isEmpty();)
-        total += advanceOf (p.getAndAdvance());
+    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++index)
+    {
+        const auto advance = advanceOf (p.getAndAdvance());
+
+        if (index < keptAdvances)
+            advances[index] = advance;
+
+        total += advance;
+    }
 
     auto x = area.getX();
 
@@ -167,10 +180,12 @@ void drawTabularText (juce::Graphics& g, const juce::String& text, juce::Rectang
 
     g.setFont (font);
 
-    for (auto p = text.getCharPointer(); ! p.isEmpty();)
+    index = 0;
+
+    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++index)
     {
         const auto c = p.getAndAdvance();
-        const auto advance = advanceOf (c);
+        const auto advance = index < keptAdvances ? advances[index] : advanceOf (c);
         g.drawText (juce::String::charToString (c),
                     juce::Rectangle<float> (x - tabularBoxOverhang, area.getY(),
                                             advance + 2.0f * tabularBoxOverhang, area.getHeight()),
@@ -267,13 +282,56 @@ void applyParameterValue (juce::RangedAudioParameter& parameter, float value)
     parameter.endChangeGesture();
 }
 
+const juce::Component* backdropBehind (const juce::Component& view)
+{
+    const auto* parent = view.getParentComponent();
+
+    if (parent == nullptr || view.isTransformed())
+        return nullptr;
+
+    for (auto* sibling : parent->getChildren())
+    {
+        if (sibling == &view)
+            break;
+
+        if (dynamic_cast<const Backdrop*> (sibling) != nullptr && sibling->isVisible() && ! sibling->isTransformed()
+            && sibling->getBounds().contains (view.getBounds()))
+            return sibling;
+    }
+
+    return nullptr;
+}
+
+void paintBackdropBehind (juce::Graphics& g, const juce::Component& view, const juce::Component& backdrop)
+{
+    const juce::Graphics::ScopedSaveState state (g);
+
+    // The same origin and device transform as the backdrop's own paint: its picture lands on the
+    // same device pixels.
+    g.setOrigin (backdrop.getPosition() - view.getPosition());
+
+    if (auto* cache = backdrop.getCachedComponentImage())
+        cache->paint (g);
+    else
+        const_cast<juce::Component&> (backdrop).paintEntireComponent (g, true);
+}
+
+void followBackdrop (juce::Component& view)
+{
+    view.setOpaque (backdropBehind (view) != nullptr);
+}
+
 void drawViewBackground (juce::Graphics& g, const juce::Image& background, juce::Rectangle<float> bounds,
-                         juce::Image& deviceCache, float& deviceScale)
+                         juce::Image& deviceCache, float& deviceScale, const juce::Component& view)
 {
     const auto physical = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const auto* backdrop = backdropBehind (view);
 
     if (! (physical >= 1.0f && physical == std::floor (physical)) || bounds.isEmpty())
     {
+        if (backdrop != nullptr)
+            paintBackdropBehind (g, view, *backdrop);
+
         g.drawImage (background, bounds, juce::RectanglePlacement::stretchToFit);
         return;
     }
@@ -281,11 +339,30 @@ void drawViewBackground (juce::Graphics& g, const juce::Image& background, juce:
     if (deviceCache.isNull() || deviceScale != physical)
     {
         deviceScale = physical;
-        deviceCache = juce::Image (juce::Image::ARGB, (int) std::nearbyint (bounds.getWidth() * physical),
-                                   (int) std::nearbyint (bounds.getHeight() * physical), true);
-        juce::Graphics cache (deviceCache);
-        cache.addTransform (juce::AffineTransform::scale (physical));
-        cache.drawImage (background, bounds.withZeroOrigin(), juce::RectanglePlacement::stretchToFit);
+        const auto width = (int) std::nearbyint (bounds.getWidth() * physical);
+        const auto height = (int) std::nearbyint (bounds.getHeight() * physical);
+        juce::Image resampled (juce::Image::ARGB, width, height, true);
+
+        {
+            juce::Graphics cache (resampled);
+            cache.addTransform (juce::AffineTransform::scale (physical));
+            cache.drawImage (background, bounds.withZeroOrigin(), juce::RectanglePlacement::stretchToFit);
+        }
+
+        if (backdrop == nullptr)
+        {
+            deviceCache = resampled;
+        }
+        else
+        {
+            // The backdrop copied and the background blended over it, as each paint did before:
+            // the same pixels, now copied in one step.
+            deviceCache = juce::Image (juce::Image::RGB, width, height, false);
+            juce::Graphics composite (deviceCache);
+            composite.addTransform (juce::AffineTransform::scale (physical));
+            paintBackdropBehind (composite, view, *backdrop);
+            composite.drawImage (resampled, bounds.withZeroOrigin(), juce::RectanglePlacement::stretchToFit);
+        }
     }
 
     g.drawImage (deviceCache, bounds, juce::RectanglePlacement::stretchToFit);

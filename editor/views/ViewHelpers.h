@@ -4,6 +4,7 @@
 
 namespace juce
 {
+class Component;
 class RangedAudioParameter;
 }
 
@@ -101,7 +102,24 @@ void applyParameterValue (juce::RangedAudioParameter& parameter, float value);
 /** Draws a view's cached background stretched over bounds. On a whole display scale (1, 2, ...)
     the view sits on whole device pixels, so the background is resampled to device pixels once
     into deviceCache (remade when deviceScale differs) and then copied: the same pixels as
-    resampling it on every paint. On other scales it is drawn directly. Clear deviceCache
-    whenever the background changes. Paint calls only. */
+    resampling it on every paint. On other scales it is drawn directly. When the view has a
+    backdrop behind it (backdropBehind), the backdrop's pixels come first: on a whole display scale
+    they are composed with the background once, into an opaque deviceCache. Clear deviceCache
+    whenever the background or the backdrop changes. bounds: the view's local bounds. Paint calls
+    only. */
 void drawViewBackground (juce::Graphics& g, const juce::Image& background, juce::Rectangle<float> bounds,
-                         juce::Image& deviceCache, float& deviceScale);
+                         juce::Image& deviceCache, float& deviceScale, const juce::Component& view);
+
+/** The editor's backdrop behind a view: a Backdrop that is an earlier, untransformed sibling of
+    the view and holds its bounds; null otherwise (a view on its own). Message thread. */
+const juce::Component* backdropBehind (const juce::Component& view);
+
+/** Paints the backdrop's pixels behind the view into the view's context, as JUCE would paint the
+    backdrop there (from the backdrop's cached picture, at the same device scale). Paint calls only. */
+void paintBackdropBehind (juce::Graphics& g, const juce::Component& view, const juce::Component& backdrop);
+
+/** Makes a view opaque exactly while a backdrop lies behind it. Views that repaint at the tick
+    rate call it when their parent changes and paint the backdrop behind them first: JUCE then
+    paints nothing under them, and the view can keep backdrop and background in one picture.
+    Message thread. */
+void followBackdrop (juce::Component& view);

@@ -45,6 +45,13 @@ MonitorCode codeOf (int listenMode, bool swap, bool flip) noexcept
 WarningStrip::WarningStrip()
     : backButton ("Back to Stereo")
 {
+    static_assert ((MonitorCodeBits::listenMask | MonitorCodeBits::swapBit | MonitorCodeBits::flipBit) < numCodes);
+
+    for (int listenMode = 0; listenMode <= static_cast<int> (ListenMode::right); ++listenMode)
+        for (const auto swap : { false, true })
+            for (const auto flip : { false, true })
+                sentences[(size_t) codeOf (listenMode, swap, flip)] = sentence (listenMode, swap, flip);
+
     addChildComponent (backButton);
     backButton.setTooltip ("Listen to your stereo mix again: Stereo, no swap, no flip");
     applyButtonColours();
@@ -103,7 +110,7 @@ void WarningStrip::setMonitor (int listenMode, bool swap, bool flip)
 
     lastCode = code;
     warning = isWarning (listenMode, swap, flip);
-    text = sentence (listenMode, swap, flip);
+    text = sentences[(size_t) juce::jlimit (0, numCodes - 1, code)];
     backButton.setVisible (warning);
     repaint();
 }

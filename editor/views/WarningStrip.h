@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
+
 /** One sentence on what the user is hearing: a calm line with a tick while the plain stereo mix
     is monitored, an amber warning with a "Back to Stereo" button while another listen mode, the
     swap or the flip is on.
@@ -44,6 +46,10 @@ private:
     bool warning = false;
     int lastCode = -1;
     juce::String text;
+
+    // Every sentence, by monitor code, made once so that a change of monitoring allocates nothing.
+    static constexpr int numCodes = 32;
+    std::array<juce::String, numCodes> sentences;
 
     void applyButtonColours();
 

@@ -13,6 +13,7 @@
 #include "editor/look/Theme.h"
 #include "processor/TessalineProcessor.h"
 #include "tests/support/GalleryRunner.h"
+#include "tests/support/PrivateHome.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -321,6 +322,9 @@ juce::Image render (const Item& item, int scale)
 
 int main (int argc, char** argv)
 {
+    // Like every test program: a private home folder, and no update check from the full window.
+    const auto home = makePrivateHome ("tessaline-gallery-home");
+    const struct RemoveHome { juce::File folder; ~RemoveHome() { folder.deleteRecursively(); } } removeHome { home };
     const juce::ScopedJuceInitialiser_GUI juceInitialiser;
     const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile (argc > 1 ? argv[1] : "gallery");
     folder.createDirectory();

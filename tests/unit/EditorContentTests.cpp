@@ -377,6 +377,28 @@ TEST_F (EditorContentRefresh, HistoryRepaintsOnEverySecondTickWithFramesAndWhenI
     EXPECT_EQ (content.historyGraph.getHead(), meters().historyWritePos);
 }
 
+TEST_F (EditorContentRefresh, TheEverySecondTickRhythmSurvivesTheCounterWrapping)
+{
+    // A window left open for years: the count of ticks runs past its largest value. It wraps
+    // (no overflow for the sanitizer to catch) and every second tick still repaints.
+    auto& repaints = RepaintCounter::attach (content.historyGraph);
+    meters().framesThisTick = 1;
+    meters().fullHistory[0] = 0.5f;
+    content.update();   // data appeared: repainted whatever the count
+
+    content.tickCount = std::numeric_limits<decltype (content.tickCount)>::max() - 2;
+    juce::String pattern;
+
+    for (int tick = 0; tick < 6; ++tick)
+    {
+        repaints.reset();
+        content.update();
+        pattern << repaints.count();
+    }
+
+    EXPECT_EQ (pattern, "101010");
+}
+
 TEST_F (EditorContentRefresh, VectorscopeDrawsOnlyTheNewest8192Points)
 {
     constexpr double sampleRate = 48000.0;

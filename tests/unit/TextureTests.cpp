@@ -248,10 +248,10 @@ TEST (Textures, NoisePixels)
 
 TEST (Textures, VeinGeneratorMatchesThePlainFormulasExactly)
 {
-    // The generator finds the nearest distances in blocks of columns, as squares, on several
-    // threads; none of that may change a single pixel. 130 is not a whole number of blocks; 512
-    // is the texture of scale 1, shared out between threads.
-    for (auto size : { 130, 512 })
+    // The generator finds the nearest distances in blocks of columns, as squares, and skips the
+    // blocks that its bounds place away from every vein; none of that may change a single pixel.
+    // 130 is not a whole number of blocks; 512 is the texture of scale 1, 1680 that of bucket 4.
+    for (auto size : { 130, 512, 1680 })
     {
         const auto fast = renderNoiseTexture (size);
         const auto plain = renderNoiseTextureReference (size);

@@ -9,6 +9,8 @@
 #include "editor/look/LarkLookAndFeel.h"
 #include "editor/look/Theme.h"
 #include "tests/support/GalleryRunner.h"
+#include "tests/support/BareXvfb.h"
+#include "tests/support/PrivateHome.h"
 
 #include <iostream>
 #include <map>
@@ -60,6 +62,10 @@ juce::Image render (const ViewPicture& picture, float scale)
 
 int main (int argc, char** argv)
 {
+    // Like every test program: a private home folder, and no update check from the full window.
+    const auto home = makePrivateHome ("tessaline-viewgallery-home");
+    const struct RemoveHome { juce::File folder; ~RemoveHome() { folder.deleteRecursively(); } } removeHome { home };
+    prepareXlibForBareXvfb();   // the alert picture is a real window for a moment
     const juce::ScopedJuceInitialiser_GUI juceInitialiser;
     const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile (argc > 1 ? argv[1] : "viewgallery");
     folder.createDirectory();

@@ -3,6 +3,9 @@
 // load, resized by the host, and opened and closed many times.
 
 #include "HostTestSupport.h"
+#if ! JUCE_WINDOWS
+#include "support/LoopbackHttpServer.h"
+#endif
 #include "support/MessagePump.h"
 
 #include <gtest/gtest.h>
@@ -608,3 +611,81 @@ TEST (EditorWindow, KeepsItsWindowScaleInTheUsersSettingsFolder)
     const auto strays = getBundle().getParentDirectory().findChildFiles (juce::File::findFiles, true, "*.settings");
     EXPECT_TRUE (strays.isEmpty()) << strays.getFirst().getFullPathName();
 }
+
+#if ! JUCE_WINDOWS
+// Not under Wine: the loopback feed server is written for POSIX.
+// The hosted editor's update check, against a feed served on this machine: the bundle reads the
+// loopback origin from its test seam (LARKHOLLOW_TEST_FEED_ORIGIN, honoured only for
+// http://127.0.0.1:<port>), asks once, and shows the lit "Update 1.2.0" button at its place.
+TEST (EditorWindow, ShowsTheUpdateButtonWhenTheFeedAnnouncesANewerRelease)
+{
+    XReader x;
+    ASSERT_TRUE (x.isOpen()) << "no X display";
+
+    LoopbackHttpServer::Answer answer;
+    const juce::String feed ("{ \"tessaline\": { \"version\": \"1.2.0\", "
+                             "\"url\": \"https://larkhollow.com/download/tessaline\", \"notes\": \"Faster meters.\" } }");
+    answer.body = LoopbackHttpServer::text (feed);
+    LoopbackHttpServer server (answer);
+
+    struct Environment
+    {
+        explicit Environment (const juce::String& origin)
+        {
+            ::unsetenv ("LARKHOLLOW_NO_UPDATE_CHECK");
+            ::setenv ("LARKHOLLOW_TEST_FEED_ORIGIN", origin.toRawUTF8(), 1);
+        }
+
+        ~Environment()
+        {
+            ::unsetenv ("LARKHOLLOW_TEST_FEED_ORIGIN");
+            ::setenv ("LARKHOLLOW_NO_UPDATE_CHECK", "1", 1);
+        }
+    } environment (server.getOrigin());
+
+    auto plugin = loadBundle();
+    ASSERT_NE (plugin, nullptr);
+    HostWindow window (plugin->getInstance());
+    ASSERT_NE (window.getEditor(), nullptr);
+    ASSERT_EQ (window.getEditor()->getWidth(), 1080);
+
+    // The update button's place in the full window at its design size.
+    const juce::Rectangle<int> buttonArea { 716, 14, 160, 34 };
+    const auto buttonPixels = [&]
+    {
+        juce::Image picture;
+        x.sync();
+        x.shoot (x.deepestViewableChild (window.getNativeWindow()), &picture);
+        return picture.isValid() && picture.getBounds().contains (buttonArea) ? picture.getClippedImage (buttonArea).createCopy()
+                                                                              : juce::Image();
+    };
+
+    ASSERT_TRUE (pumpUntil ([&] { return server.getRequestCount() == 1; }, settleMs)) << "the editor asked for the feed";
+    EXPECT_TRUE (server.getRequests()[0].contains ("\r\nUser-Agent: Larkhollow-tessaline/1.0.1\r\n"));
+
+    // Lit: most of the area in one saturated accent colour, with light text on it.
+    const auto lit = [] (const juce::Image& image)
+    {
+        if (! image.isValid())
+            return false;
+
+        int saturated = 0, light = 0, total = 0;
+
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x0 = 0; x0 < image.getWidth(); ++x0)
+            {
+                const auto c = image.getPixelAt (x0, y);
+                saturated += c.getSaturation() > 0.45f && c.getBrightness() > 0.35f ? 1 : 0;
+                light += c.getBrightness() > 0.9f && c.getSaturation() < 0.25f ? 1 : 0;
+                ++total;
+            }
+
+        return saturated > total / 3 && light > 40;
+    };
+
+    juce::Image shown;
+    EXPECT_TRUE (pumpUntil ([&] { shown = buttonPixels(); return lit (shown); }, settleMs)) << "the update button is lit at its place";
+    savePicture (x, window.getNativeWindow(), "EditorWindow-updateAvailable");
+    EXPECT_EQ (server.getRequestCount(), 1);
+}
+#endif

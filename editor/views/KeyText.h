@@ -1,0 +1,48 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <array>
+
+/** A short text of what a view shows, built on every refresh to decide whether to repaint, in a
+    fixed buffer so that building and comparing it allocates nothing. Numbers are written exactly as
+    the views write them (formatSigned, juce::String (value, decimals)), so two values give the
+    same key exactly when they would be shown alike. A key that would outgrow the buffer is cut
+    short; the views' keys stay far below it. Any thread; one thread per object.
+*/
+class KeyText
+{
+public:
+    static constexpr int capacity = 160;   // bytes of UTF-8, without the terminating null
+
+    KeyText() noexcept;
+
+    KeyText& clear() noexcept;
+
+    /** "1" or "0". */
+    KeyText& appendFlag (bool value) noexcept;
+
+    /** The text formatSigned (value, decimals) gives, for decimals of 1 or more. */
+    KeyText& appendSigned (float value, int decimals) noexcept;
+
+    /** The text juce::String (value, decimals) gives, for decimals of 1 or more. */
+    KeyText& appendFixed (float value, int decimals) noexcept;
+
+    /** Every bit of a value that is not shown as a number but changes what is drawn. */
+    KeyText& appendExact (double value) noexcept;
+
+    /** UTF-8 text. */
+    KeyText& append (const char* utf8) noexcept;
+
+    bool operator== (const KeyText& other) const noexcept;
+    bool operator!= (const KeyText& other) const noexcept { return ! operator== (other); }
+
+    /** The key as a string, for tests and messages; allocates. */
+    juce::String toString() const;
+
+private:
+    std::array<char, capacity + 1> chars;
+    int length = 0;
+
+    JUCE_LEAK_DETECTOR (KeyText)
+};

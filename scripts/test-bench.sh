@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# CI stage: builds every benchmark program (Release, in build-bench) and runs each once, briefly,
+# so that none of them can stop building or running unnoticed. Times are printed, never judged.
+# The last line counts the programs: "N passed, M failed".
+set -uo pipefail
+cd "$(dirname "$0")/.."
+
+programs=(tessaline_bench tessaline_editor_bench)
+jobs="$(nproc)"
+
+if ! cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DTESSALINE_BUILD_BENCH=ON -DTESSALINE_BUILD_TESTS=ON \
+    || ! cmake --build build-bench --target "${programs[@]}" -j "$jobs"; then
+    echo "the benchmark programs did not build"
+    echo "0 passed, ${#programs[@]} failed"
+    exit 1
+fi
+
+passed=0
+failed=0
+
+run()
+{
+    local name="$1"
+    shift
+    echo "=== $name"
+    if "$@"; then
+        passed=$((passed + 1))
+    else
+        echo "$name failed"
+        failed=$((failed + 1))
+    fi
+}
+
+run tessaline_bench build-bench/bench/tessaline_bench --benchmark_min_time=0.01
+# The hosted editor at scales 1 and 2 needs a screen larger than 2160 x 1528.
+run tessaline_editor_bench xvfb-run -a -s "-screen 0 2560x1700x24" \
+    build-bench/bench/tessaline_editor_bench --seconds 1 --settle 0.5
+
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]

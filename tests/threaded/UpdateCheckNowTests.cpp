@@ -1,0 +1,111 @@
+// "Check for updates now" at every moment of a running check: before the request is made, while
+// the server holds its answer, after the answer was posted to the message thread but before it
+// was handled, and just after it was handled while the check thread is still returning. Every
+// manual request gets exactly one answer. Built with ThreadSanitizer as well.
+
+#include "support/UpdateTestSupport.h"
+#include "update/FeedRequest.h"
+
+#include <gtest/gtest.h>
+
+using namespace updatetest;
+
+namespace
+{
+enum class Moment { beforeRequest, duringRequest, afterPosting, afterAnswer };
+
+const char* nameOf (Moment m)
+{
+    switch (m)
+    {
+        case Moment::beforeRequest: return "before the request";
+        case Moment::duringRequest: return "during the request";
+        case Moment::afterPosting:  return "after posting";
+        case Moment::afterAnswer:   return "after the answer";
+    }
+
+    return "";
+}
+} // namespace
+
+TEST (UpdateCheckNow, EveryMomentOfARunningCheckGetsExactlyOneAnswer)
+{
+    for (const auto moment : { Moment::beforeRequest, Moment::duringRequest, Moment::afterPosting, Moment::afterAnswer })
+    {
+        for (int round = 0; round < 5; ++round)
+        {
+            SCOPED_TRACE (juce::String (nameOf (moment)) + ", round " + juce::String (round));
+            settingsFile().deleteFile();
+
+            auto served = answer (200, feed ("1.0.1"));
+            served.delayMs = moment == Moment::duringRequest ? 200 : 0;
+            LoopbackHttpServer server (served);
+            Recorder recorder;
+            auto checker = makeChecker (server.getOrigin(), recorder);
+
+            // An automatic check is running.
+            {
+                AutomaticChecksAllowed allowed;
+                checker->start();
+            }
+            ASSERT_TRUE (checker->isCheckPending());
+
+            switch (moment)
+            {
+                case Moment::beforeRequest:
+                    break;
+                case Moment::duringRequest:
+                    ASSERT_TRUE (pumpUntil ([&] { return server.getRequestCount() == 1; }, 5000));
+                    break;
+                case Moment::afterPosting:
+                    // The answer is posted but the message loop has not run it yet.
+                    ASSERT_TRUE (pumpUntil ([&] { return server.getRequestCount() == 1; }, 5000));
+                    juce::Thread::sleep (400 + 20 * round);
+                    break;
+                case Moment::afterAnswer:
+                    ASSERT_TRUE (pumpUntil ([&] { return ! checker->isCheckPending(); }, 8000));
+                    EXPECT_EQ (recorder.manualAnswers, 0) << "the automatic check alone asks for no alert";
+                    break;
+            }
+
+            checker->checkNow();
+            checker->checkNow();   // a second click while waiting is the same request
+            ASSERT_TRUE (pumpUntil ([&] { return ! checker->isCheckPending(); }, 8000));
+            pumpFor (50);
+
+            EXPECT_EQ (recorder.manualAnswers, 1);
+            EXPECT_TRUE (recorder.lastReached);
+            EXPECT_EQ (server.getRequestCount(), moment == Moment::afterAnswer ? 2 : 1);
+
+            // No manual flag is left behind to turn the next automatic check into a manual one.
+            checker->handleResult (feed ("1.0.1"), true, false);
+            EXPECT_EQ (recorder.manualAnswers, 1);
+        }
+    }
+
+    EXPECT_TRUE (pumpUntil ([] { return LarkUpdate::FeedRequest::getNumRunningThreads() == 0; }, 5000));
+}
+
+TEST (UpdateCheckNow, ClosingAtAnyMomentPostsNothing)
+{
+    for (const auto closeAfterMs : { 0, 1, 5, 20, 60, 150 })
+    {
+        SCOPED_TRACE (closeAfterMs);
+        auto served = answer (200, feed ("1.2.0"));
+        served.delayMs = 50;
+        LoopbackHttpServer server (served);
+        Recorder recorder;
+        auto checker = makeChecker (server.getOrigin(), recorder);
+        checker->checkNow();
+        juce::Thread::sleep (closeAfterMs);
+
+        const auto started = juce::Time::getMillisecondCounterHiRes();
+        checker.reset();
+        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, (double) LarkUpdate::Checker::closeWaitMs);
+
+        pumpFor (200);
+        EXPECT_EQ (recorder.answers() + recorder.manualAnswers, 0);
+    }
+
+    EXPECT_TRUE (pumpUntil ([] { return LarkUpdate::FeedRequest::getNumRunningThreads() == 0; }, 8000));
+}
