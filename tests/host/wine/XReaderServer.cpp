@@ -6,7 +6,8 @@
 // A test drops "NAME.request" holding an X window id; the server answers with "NAME.pixels": the
 // window's width and height (32-bit little-endian) and then its pixels row by row (32-bit
 // little-endian, 0x00RRGGBB on a 24-bit true-colour screen). A window that cannot be read is
-// answered with width and height 0. The server stops when "stop" appears in the folder.
+// answered with width and height 0. The server stops when "stop" appears in the folder or the
+// folder goes away.
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -89,7 +90,7 @@ int main (int argc, char** argv)
     // A window closed between the request and the reading is answered as unreadable.
     XSetErrorHandler (ignoreXError);
 
-    while (! fs::exists (folder / "stop"))
+    while (fs::is_directory (folder) && ! fs::exists (folder / "stop"))
     {
         std::error_code error;
 
