@@ -12,6 +12,7 @@
 // stretch, so that `perf record -p PID` can be started for it. A measurement, not a test: it
 // never fails on a time.
 
+#include "host/common/HostWindow.h"
 #include "host/vst3host/HostedPlugin.h"
 
 #include "support/MessagePump.h"
@@ -225,53 +226,6 @@ private:
     juce::AudioBuffer<float> signal;
     std::atomic<bool> running { true };
     std::thread thread;
-};
-
-// A top-level window holding the host's editor component, as a host's plug-in window does.
-class HostWindow
-{
-public:
-    explicit HostWindow (juce::AudioPluginInstance& instance)
-        : editor (instance.createEditorIfNeeded())
-    {
-        if (editor == nullptr)
-            return;
-
-        holder.setSize (editor->getWidth(), editor->getHeight());
-        holder.addAndMakeVisible (*editor);
-        holder.addToDesktop (juce::ComponentPeer::windowHasDropShadow);
-        holder.setVisible (true);
-        editor->addComponentListener (&follower);
-    }
-
-    ~HostWindow()
-    {
-        if (editor != nullptr)
-            editor->removeComponentListener (&follower);
-
-        editor.reset();
-        holder.removeFromDesktop();
-    }
-
-    juce::AudioProcessorEditor* getEditor() const noexcept { return editor.get(); }
-
-private:
-    struct Follower final : public juce::ComponentListener
-    {
-        explicit Follower (juce::Component& h) : holderRef (h) {}
-
-        void componentMovedOrResized (juce::Component& c, bool, bool wasResized) override
-        {
-            if (wasResized)
-                holderRef.setSize (c.getWidth(), c.getHeight());
-        }
-
-        juce::Component& holderRef;
-    };
-
-    juce::Component holder;
-    std::unique_ptr<juce::AudioProcessorEditor> editor;
-    Follower follower { holder };
 };
 
 // Wakes the message loop now and then, so that a loop with nothing else to do still sees the

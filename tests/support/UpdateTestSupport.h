@@ -1,14 +1,14 @@
 #pragma once
 
 // Shared by the update checker's tests: feeds, a clean update settings file, the environment
-// switch for automatic checks, a recorder of the checker's callbacks and a message pump.
+// switch for automatic checks and a recorder of the checker's callbacks; the message pump is
+// support/MessagePump.h's.
 
 #include "support/LoopbackHttpServer.h"
 #include "support/MessagePump.h"
 #include "update/Checker.h"
 
 #include <cstdlib>
-#include <functional>
 
 namespace updatetest
 {
@@ -34,28 +34,6 @@ inline LoopbackHttpServer::Answer answer (int status, const juce::String& body,
 inline juce::File settingsFile()
 {
     return SettingsFile::makerFolder().getChildFile ("Updates.settings");
-}
-
-/** Runs the message loop until the condition holds or maxMs have passed; returns the condition. */
-inline bool pumpUntil (const std::function<bool()>& condition, int maxMs)
-{
-    const auto started = juce::Time::getMillisecondCounter();
-
-    while (! condition())
-    {
-        if (juce::Time::getMillisecondCounter() - started > (juce::uint32) maxMs)
-            return condition();
-
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
-    }
-
-    return true;
-}
-
-inline void pumpFor (int ms)
-{
-    pumpUntil ([] { return false; }, ms);
 }
 
 /** Lets automatic checks start while it exists (every test program switches them off). */

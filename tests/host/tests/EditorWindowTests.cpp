@@ -3,6 +3,7 @@
 // load, resized by the host, and opened and closed many times.
 
 #include "HostTestSupport.h"
+#include "host/common/HostWindow.h"
 #if ! JUCE_WINDOWS
 #include "support/LoopbackHttpServer.h"
 #endif
@@ -24,34 +25,6 @@
 
 namespace
 {
-// Runs the host's message loop (which also runs the plug-in's timers and X events through the
-// VST3 run loop) until the condition holds or the time is up. Returns the condition.
-bool pumpUntil (const std::function<bool()>& condition, int maxMs)
-{
-    const auto started = juce::Time::getMillisecondCounter();
-
-    while (! condition())
-    {
-        if (juce::Time::getMillisecondCounter() - started > (juce::uint32) maxMs)
-            return condition();
-
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
-    }
-
-    return true;
-}
-
-void pumpFor (int ms)
-{
-    pumpUntil ([] { return false; }, ms);
-}
-
-constexpr int drainMs = 60;
-
-// An X server window id.
-using XWindowId = unsigned long;
-
 // What the X server holds of the plug-in's own window.
 struct XWindowShot
 {
@@ -250,95 +223,6 @@ private:
     Display* display;
 };
 #endif
-
-// A top-level window on the desktop holding the host's editor component for the plug-in.
-class HostWindow
-{
-public:
-    explicit HostWindow (juce::AudioPluginInstance& instance)
-        : editor (instance.createEditorIfNeeded())
-    {
-        if (editor == nullptr)
-            return;
-
-        // An opaque window, as a host's plug-in window is (on Windows a transparent one would be
-        // a layered window, whose pixels Wine keeps from the X server).
-        holder.setSize (editor->getWidth(), editor->getHeight());
-        holder.addAndMakeVisible (*editor);
-        holder.addToDesktop (juce::ComponentPeer::windowHasDropShadow);
-        holder.setVisible (true);
-        editor->addComponentListener (&follower);
-    }
-
-    ~HostWindow()
-    {
-        // JUCE 7.0.5's XEmbed host answers a resize of the embedded window with an asynchronous
-        // call that holds a plain pointer to itself; let such calls run before it is deleted.
-        pumpFor (drainMs);
-
-        if (editor != nullptr)
-            editor->removeComponentListener (&follower);
-
-        editor.reset();
-        holder.removeFromDesktop();
-    }
-
-    juce::AudioProcessorEditor* getEditor() const noexcept { return editor.get(); }
-
-    // Under Wine, JUCE's Windows windows show the plug-in's repaints only when asked to redraw:
-    // JUCE 7.0.5 hands them out on the display's vertical blank, which Wine's DXGI does not report.
-    void redraw() const
-    {
-       #if JUCE_WINDOWS
-        if (auto* peer = holder.getPeer())
-            RedrawWindow ((HWND) peer->getNativeHandle(), nullptr, nullptr,
-                          RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-       #endif
-    }
-
-    void moveTo (juce::Point<int> topLeft) { holder.setTopLeftPosition (topLeft); }
-
-    XWindowId getNativeWindow() const
-    {
-        auto* peer = holder.getPeer();
-
-        if (peer == nullptr)
-            return 0;
-
-       #if JUCE_WINDOWS
-        // Wine keeps the X window of each top-level window as a property of the window.
-        return (XWindowId) (juce::pointer_sized_uint) GetPropW ((HWND) peer->getNativeHandle(), L"__wine_x11_whole_window");
-       #else
-        return (XWindowId) (juce::pointer_sized_uint) peer->getNativeHandle();
-       #endif
-    }
-
-private:
-    // Keeps the top-level window at the editor's size, as a host's plug-in window does.
-    struct Follower final : public juce::ComponentListener
-    {
-        explicit Follower (juce::Component& h) : holderRef (h) {}
-
-        void componentMovedOrResized (juce::Component& c, bool, bool wasResized) override
-        {
-            if (wasResized)
-                holderRef.setSize (c.getWidth(), c.getHeight());
-        }
-
-        juce::Component& holderRef;
-    };
-
-    // Opaque, so it paints itself wholly; the editor covers it.
-    struct Holder final : public juce::Component
-    {
-        Holder() { setOpaque (true); }
-        void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::black); }
-    };
-
-    Holder holder;
-    std::unique_ptr<juce::AudioProcessorEditor> editor;
-    Follower follower { holder };
-};
 
 // The host's state of the plug-in with the plug-in's "badge" flag set to the given value. The
 // flag is one character inside the plug-in's XML, so the blob keeps its length.
