@@ -55,15 +55,6 @@ bool waitFor (const std::function<bool()>& done, int timeoutMs = waitLimitMs)
     return true;
 }
 
-void pumpMessagesUntil (const std::function<bool()>& done, int timeoutMs)
-{
-    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (timeoutMs);
-
-    while (! done() && juce::Time::getMillisecondCounter() < end)
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
-}
-
 float published (TessalineProcessor& processor)
 {
     return processor.verdictParameter->get();
@@ -221,7 +212,7 @@ TEST_F (VstMeterThread, LastInstanceMayGoOnAHostThread)
         processor.reset();
         destroyed = true;
     });
-    pumpMessagesUntil ([&] { return destroyed.load(); }, 10000);
+    pumpUntil ([&] { return destroyed.load(); }, 10000);
     hostThread.join();
 
     EXPECT_TRUE (destroyed.load());

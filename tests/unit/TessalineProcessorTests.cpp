@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <functional>
 #include <thread>
 
 namespace
@@ -70,15 +69,6 @@ void process (TessalineProcessor& processor, juce::AudioBuffer<float>& buffer)
 {
     juce::MidiBuffer midi;
     processor.processBlock (buffer, midi);
-}
-
-void pumpMessagesUntil (const std::function<bool()>& done, juce::uint32 timeoutMs)
-{
-    const auto end = juce::Time::getMillisecondCounter() + timeoutMs;
-
-    while (! done() && juce::Time::getMillisecondCounter() < end)
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
 }
 
 struct CountingMeterListener final : TessalineProcessor::MeterListener
@@ -299,7 +289,7 @@ TEST (TessalineProcessor, CanBeDestroyedOffTheMessageThreadWhileItsTimerRuns)
 
         // The tick runs on its own, with no editor.
         const int ticksBefore = listener.calls;
-        pumpMessagesUntil ([&] { return listener.calls >= ticksBefore + 2; }, 2000);
+        pumpUntil ([&] { return listener.calls >= ticksBefore + 2; }, 2000);
         ASSERT_GE (listener.calls, ticksBefore + 2);
 
         // A host thread drops the last reference while the message thread keeps dispatching.
@@ -309,13 +299,13 @@ TEST (TessalineProcessor, CanBeDestroyedOffTheMessageThreadWhileItsTimerRuns)
             processor.reset();
             destroyed = true;
         });
-        pumpMessagesUntil ([&] { return destroyed.load(); }, 10000);
+        pumpUntil ([&] { return destroyed.load(); }, 10000);
         hostThread.join();
         const auto messages = testing::internal::GetCapturedStderr();
         EXPECT_EQ (messages.find ("Assertion"), std::string::npos) << messages;
 
         const int ticksAfter = listener.calls;
-        pumpMessagesUntil ([] { return false; }, 3 * TessalineProcessor::tickIntervalMs);
+        pumpFor (3 * TessalineProcessor::tickIntervalMs);
         EXPECT_EQ (listener.calls, ticksAfter);
     }
 }
@@ -326,7 +316,7 @@ TEST (TessalineProcessor, DestructionOnAWorkerTheMessageThreadWaitsForEnds)
     // worker is done: the message thread dispatches nothing meanwhile.
     constexpr int limitMs = 5000;
     auto processor = makePrepared();
-    pumpMessagesUntil ([] { return false; }, 3 * TessalineProcessor::tickIntervalMs);
+    pumpFor (3 * TessalineProcessor::tickIntervalMs);
 
     juce::WaitableEvent destroyed;
     const auto started = juce::Time::getMillisecondCounter();
@@ -340,7 +330,7 @@ TEST (TessalineProcessor, DestructionOnAWorkerTheMessageThreadWaitsForEnds)
 
     // Lets a stuck worker finish, so that a regression fails instead of hanging the run.
     if (! inTime)
-        pumpMessagesUntil ([&] { return destroyed.wait (0); }, 60000);
+        pumpUntil ([&] { return destroyed.wait (0); }, 60000);
 
     worker.join();
     EXPECT_TRUE (inTime) << "the destructor waited for the blocked message thread";
