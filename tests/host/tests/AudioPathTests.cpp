@@ -132,15 +132,13 @@ TEST (AudioPath, BlocksLargerThanTheHostAnnouncedAreProcessedWhole)
             return output;
 
         RawProcessor processor (plugin->getController());
-        RawProcessor::Setup setup;
-        setup.sampleRate = testSampleRate;
+        auto setup = testSetup();
         setup.maxBlockSize = sentBlockSize;
         setup.announcedBlockSize = announced;
-        juce::String error;
 
-        if (! processor.start (setup, error))
+        if (const auto started = startProcessing (processor, setup); ! started)
         {
-            ADD_FAILURE() << error;
+            ADD_FAILURE() << started.message();
             return output;
         }
 

@@ -123,6 +123,24 @@ juce::AudioBuffer<float> renderHosted (const juce::AudioBuffer<float>& input, co
     return plugin->render (input, options);
 }
 
+RawProcessor::Setup testSetup()
+{
+    RawProcessor::Setup setup;
+    setup.sampleRate = testSampleRate;
+    setup.maxBlockSize = testBlockSize;
+    return setup;
+}
+
+::testing::AssertionResult startProcessing (RawProcessor& processor, const RawProcessor::Setup& setup)
+{
+    juce::String error;
+
+    if (processor.start (setup, error))
+        return ::testing::AssertionSuccess();
+
+    return ::testing::AssertionFailure() << error;
+}
+
 juce::AudioBuffer<float> renderRaw (const juce::AudioBuffer<float>& input, const juce::StringArray& parameters,
                                     bool offline)
 {
@@ -143,17 +161,13 @@ juce::AudioBuffer<float> renderRaw (const juce::AudioBuffer<float>& input, const
         processor.setParameter (vstId, value.value_or (0.0));
     }
 
-    RawProcessor::Setup setup;
-    setup.sampleRate = testSampleRate;
-    setup.maxBlockSize = testBlockSize;
+    auto setup = testSetup();
     setup.offline = offline;
     setup.numInputChannels = input.getNumChannels();
 
-    juce::String error;
-
-    if (! processor.start (setup, error))
+    if (const auto started = startProcessing (processor, setup); ! started)
     {
-        ADD_FAILURE() << error;
+        ADD_FAILURE() << started.message();
         return {};
     }
 

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "host/vst3host/HostedPlugin.h"
+#include "host/vst3host/RawProcessor.h"
+
+#include <gtest/gtest.h>
 
 #include <memory>
 #include <optional>
@@ -15,6 +18,14 @@ std::unique_ptr<HostedPlugin> loadBundle();
 
 constexpr double testSampleRate = 48000.0;
 constexpr int testBlockSize = 512;
+
+/** The processing the host tests ask for: testSampleRate, blocks of up to testBlockSize, stereo
+    in, in real time. */
+RawProcessor::Setup testSetup();
+
+/** Starts the processor with the setup; a failure carries the component's error, for
+    ASSERT_TRUE (startProcessing (processor)). */
+::testing::AssertionResult startProcessing (RawProcessor& processor, const RawProcessor::Setup& setup = testSetup());
 
 /** A deterministic 1.2 s test signal at 48 kHz with one or two channels: a low tone, a mid tone,
     a little seeded noise, and channels that differ in phase and balance. */

@@ -175,11 +175,7 @@ TEST (Parameters, ValuesThatAreNotFiniteFromTheHostBecomeTheDefaults)
     auto& controller = plugin->getController();
 
     RawProcessor processor (controller);
-    RawProcessor::Setup setup;
-    setup.sampleRate = testSampleRate;
-    setup.maxBlockSize = testBlockSize;
-    juce::String error;
-    ASSERT_TRUE (processor.start (setup, error)) << error;
+    ASSERT_TRUE (startProcessing (processor));
 
     const char* ids[] = { "listen", "swap", "flip", "monoBass", "width", "output", "lowSplit", "highSplit" };
     const double values[] = { std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),

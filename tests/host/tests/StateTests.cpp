@@ -48,11 +48,7 @@ void applyEdits (ControllerProbe& controller)
         processor.setParameter (vstId, *value);
     }
 
-    RawProcessor::Setup setup;
-    setup.sampleRate = testSampleRate;
-    setup.maxBlockSize = testBlockSize;
-    juce::String error;
-    ASSERT_TRUE (processor.start (setup, error)) << error;
+    ASSERT_TRUE (startProcessing (processor));
 
     juce::AudioBuffer<float> silence (2, testBlockSize);
     silence.clear();

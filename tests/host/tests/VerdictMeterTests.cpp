@@ -71,11 +71,7 @@ TEST (VerdictMeter, ReachesTheHostAsAnOutputParameterChange)
     const auto verdictId = HostedPlugin::vstIdForParameterId ("verdict");
 
     RawProcessor processor (controller);
-    RawProcessor::Setup setup;
-    setup.sampleRate = testSampleRate;
-    setup.maxBlockSize = testBlockSize;
-    juce::String error;
-    ASSERT_TRUE (processor.start (setup, error)) << error;
+    ASSERT_TRUE (startProcessing (processor));
 
     EXPECT_EQ (controller.getNormalisedValue (verdictId), 0.5);
 
