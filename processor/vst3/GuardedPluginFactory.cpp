@@ -11,17 +11,6 @@ extern "C" IPluginFactory* PLUGIN_API JuceGetPluginFactory();
 
 namespace
 {
-template <typename Interface>
-IPtr<Interface> queryFrom (FUnknown* object)
-{
-    Interface* result = nullptr;
-
-    if (object == nullptr || object->queryInterface (Interface::iid, reinterpret_cast<void**> (&result)) != kResultOk)
-        return {};
-
-    return owned (result);
-}
-
 GuardedPluginFactory* moduleFactory = nullptr;   // host's message thread
 } // namespace
 
@@ -56,21 +45,6 @@ tresult PLUGIN_API GuardedPluginFactory::queryInterface (const TUID iid, void** 
 
     *obj = nullptr;
     return kNoInterface;
-}
-
-uint32 PLUGIN_API GuardedPluginFactory::addRef()
-{
-    return ++refCount;
-}
-
-uint32 PLUGIN_API GuardedPluginFactory::release()
-{
-    const auto remaining = --refCount;
-
-    if (remaining == 0)
-        delete this;
-
-    return remaining;
 }
 
 tresult PLUGIN_API GuardedPluginFactory::getFactoryInfo (PFactoryInfo* info)  { return factory->getFactoryInfo (info); }

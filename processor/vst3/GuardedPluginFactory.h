@@ -1,21 +1,17 @@
 #pragma once
 
-#include "processor/vst3/Vst3Sdk.h"
-
-#include <atomic>
+#include "processor/vst3/Vst3Object.h"
 
 // The module's plug-in factory: JUCE's VST3 factory with every audio module it makes placed behind
 // an OversizedBlockGuard. Everything else (class records, the edit controller) is JUCE's, passed
 // on unchanged. The module's GetPluginFactory entry point hands it out. Host's message thread.
-class GuardedPluginFactory final : public Steinberg::IPluginFactory3
+class GuardedPluginFactory final : public Vst3Object<Steinberg::IPluginFactory3>
 {
 public:
     // Takes over one reference to JUCE's factory.
     explicit GuardedPluginFactory (Steinberg::IPluginFactory* juceFactory);
 
     Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID iid, void** obj) override;
-    Steinberg::uint32 PLUGIN_API addRef() override;
-    Steinberg::uint32 PLUGIN_API release() override;
 
     Steinberg::tresult PLUGIN_API getFactoryInfo (Steinberg::PFactoryInfo* info) override;
     Steinberg::int32 PLUGIN_API countClasses() override;
@@ -26,11 +22,10 @@ public:
     Steinberg::tresult PLUGIN_API setHostContext (Steinberg::FUnknown* context) override;
 
 private:
-    ~GuardedPluginFactory();
+    ~GuardedPluginFactory() override;
 
     bool isAudioModuleClass (Steinberg::FIDString cid);
 
-    std::atomic<Steinberg::uint32> refCount { 1 };
     Steinberg::IPtr<Steinberg::IPluginFactory> factory;
     Steinberg::IPtr<Steinberg::IPluginFactory2> factory2;
     Steinberg::IPtr<Steinberg::IPluginFactory3> factory3;

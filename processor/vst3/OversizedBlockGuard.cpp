@@ -8,17 +8,6 @@ using namespace Steinberg;
 namespace
 {
 template <typename Interface>
-IPtr<Interface> queryFrom (FUnknown* object)
-{
-    Interface* result = nullptr;
-
-    if (object == nullptr || object->queryInterface (Interface::iid, reinterpret_cast<void**> (&result)) != kResultOk)
-        return {};
-
-    return owned (result);
-}
-
-template <typename Interface>
 bool matches (const TUID iid) noexcept
 {
     return FUnknownPrivate::iidEqual (iid, Interface::iid);
@@ -76,21 +65,6 @@ tresult PLUGIN_API OversizedBlockGuard::queryInterface (const TUID iid, void** o
 
     // JUCE's edit controller finds its processor through a private interface of the component.
     return component->queryInterface (iid, obj);
-}
-
-uint32 PLUGIN_API OversizedBlockGuard::addRef()
-{
-    return ++refCount;
-}
-
-uint32 PLUGIN_API OversizedBlockGuard::release()
-{
-    const auto remaining = --refCount;
-
-    if (remaining == 0)
-        delete this;
-
-    return remaining;
 }
 
 //==============================================================================================

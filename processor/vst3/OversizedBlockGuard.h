@@ -1,9 +1,8 @@
 #pragma once
 
-#include "processor/vst3/Vst3Sdk.h"
+#include "processor/vst3/Vst3Object.h"
 
 #include <array>
-#include <atomic>
 
 // Stands in front of the audio module that JUCE's VST3 client makes and passes every call on to it
 // unchanged, except one: a process call with more samples than the host announced in
@@ -14,11 +13,11 @@
 //
 // Calls arrive on the threads the VST3 rules give them: process on the host's audio thread, the
 // rest on its message thread. The audio thread allocates nothing here.
-class OversizedBlockGuard final : public Steinberg::Vst::IComponent,
-                                  public Steinberg::Vst::IAudioProcessor,
-                                  public Steinberg::Vst::IConnectionPoint,
-                                  public Steinberg::Vst::IUnitInfo,
-                                  public Steinberg::Vst::IProcessContextRequirements
+class OversizedBlockGuard final : public Vst3Object<Steinberg::Vst::IComponent,
+                                                     Steinberg::Vst::IAudioProcessor,
+                                                     Steinberg::Vst::IConnectionPoint,
+                                                     Steinberg::Vst::IUnitInfo,
+                                                     Steinberg::Vst::IProcessContextRequirements>
 {
 public:
     // Takes a reference to JUCE's component. Null when it lacks an interface a component has.
@@ -26,8 +25,6 @@ public:
 
     // FUnknown: our interfaces are ours; any other is JUCE's own (its private connection ids).
     Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID iid, void** obj) override;
-    Steinberg::uint32 PLUGIN_API addRef() override;
-    Steinberg::uint32 PLUGIN_API release() override;
 
     // IPluginBase, IComponent
     Steinberg::tresult PLUGIN_API initialize (Steinberg::FUnknown* context) override;
@@ -86,7 +83,7 @@ public:
 
 private:
     OversizedBlockGuard() = default;
-    ~OversizedBlockGuard();
+    ~OversizedBlockGuard() override;
 
     // Splits one oversized block; false when the host's buses do not fit the fixed tables.
     Steinberg::tresult processInParts (Steinberg::Vst::ProcessData& data, Steinberg::int32 partSize);
@@ -103,8 +100,6 @@ private:
         void pointInto (const Steinberg::Vst::AudioBusBuffers* source, Steinberg::int32 count,
                         Steinberg::int32 offset, bool doublePrecision) noexcept;
     };
-
-    std::atomic<Steinberg::uint32> refCount { 1 };
 
     Steinberg::IPtr<Steinberg::Vst::IComponent> component;
     Steinberg::IPtr<Steinberg::Vst::IAudioProcessor> audioProcessor;
