@@ -115,6 +115,16 @@ private:
         return client.write (data, size) == size;
     }
 
+    // Holds the connection open, answering nothing more, until the client closes it.
+    void holdOpenUntilClosed (juce::StreamingSocket& client)
+    {
+        char c = 0;
+
+        while (! threadShouldExit())
+            if (client.waitUntilReady (true, 50) > 0 && client.read (&c, 1, false) <= 0)
+                return;
+    }
+
     void serve (juce::StreamingSocket& client)
     {
         juce::MemoryOutputStream request;
@@ -151,11 +161,7 @@ private:
 
         if (a.delivery == Delivery::stall)
         {
-            // Hold the connection open, answering nothing, until the client closes it.
-            while (! threadShouldExit())
-                if (client.waitUntilReady (true, 50) > 0 && client.read (&c, 1, false) <= 0)
-                    return;
-
+            holdOpenUntilClosed (client);
             return;
         }
 
@@ -170,10 +176,7 @@ private:
 
         if (a.delivery == Delivery::headersOnly)
         {
-            while (! threadShouldExit())
-                if (client.waitUntilReady (true, 50) > 0 && client.read (&c, 1, false) <= 0)
-                    return;
-
+            holdOpenUntilClosed (client);
             return;
         }
 

@@ -40,6 +40,17 @@ protected:
         EXPECT_TRUE (pumpUntil ([&] { return ! checker.isCheckPending(); }, 15000));
         pumpFor (20);
     }
+
+    // Starts the checker as an editor's opening does with automatic checks allowed, and waits
+    // for its check.
+    static void startAutomaticallyAndSettle (LarkUpdate::Checker& checker)
+    {
+        {
+            AutomaticChecksAllowed allowed;
+            checker.start();
+        }
+        settle (checker);
+    }
 };
 
 // "now+N" and "now-N" stand for times relative to the test's clock; other texts are stored as
@@ -243,11 +254,7 @@ TEST_F (UpdateCheckerTest, UnreadableSettingsBehaveAsEmpty)
         LoopbackHttpServer server (answer (200, feed ("1.2.0")));
         Recorder recorder;
         auto checker = makeChecker (server.getOrigin(), recorder);
-        {
-            AutomaticChecksAllowed allowed;
-            checker->start();
-        }
-        settle (*checker);
+        startAutomaticallyAndSettle (*checker);
 
         // Automatic checks on, both times 0, nothing cached or skipped.
         EXPECT_EQ (server.getRequestCount(), 1);
@@ -258,11 +265,7 @@ TEST_F (UpdateCheckerTest, UnreadableSettingsBehaveAsEmpty)
         // editor starts no second check.
         Recorder secondRecorder;
         auto second = makeChecker (server.getOrigin(), secondRecorder);
-        {
-            AutomaticChecksAllowed allowed;
-            second->start();
-        }
-        settle (*second);
+        startAutomaticallyAndSettle (*second);
         EXPECT_EQ (server.getRequestCount(), 1);
     }
 
