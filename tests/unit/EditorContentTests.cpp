@@ -275,6 +275,22 @@ protected:
     }
 
     MeterState& meters() { return processor.meters; }
+
+    // Runs the editor's tick the given number of times; one digit a tick, how often each
+    // repainted the counted view.
+    juce::String repaintPattern (RepaintCounter& repaints, int ticks)
+    {
+        juce::String pattern;
+
+        for (int tick = 0; tick < ticks; ++tick)
+        {
+            repaints.reset();
+            content.update();
+            pattern << repaints.count();
+        }
+
+        return pattern;
+    }
 };
 
 TEST_F (EditorContentRefresh, ReadoutGetsTheLowestOfTheHistory)
@@ -342,29 +358,11 @@ TEST_F (EditorContentRefresh, HistoryRepaintsOnEverySecondTickWithFramesAndWhenI
     // Data arrives: the first tick with data repaints (data appeared), then every second one.
     meters().framesThisTick = 1;
     meters().fullHistory[0] = 0.5f;
-    juce::String pattern;
-
-    for (int tick = 0; tick < 6; ++tick)
-    {
-        repaints.reset();
-        content.update();
-        pattern << repaints.count();
-    }
-
-    EXPECT_EQ (pattern, "110101");
+    EXPECT_EQ (repaintPattern (repaints, 6), "110101");
 
     // The last value leaves the history: one more repaint, then none while it stays empty.
     meters().fullHistory[0] = nan;
-    pattern.clear();
-
-    for (int tick = 0; tick < 3; ++tick)
-    {
-        repaints.reset();
-        content.update();
-        pattern << repaints.count();
-    }
-
-    EXPECT_EQ (pattern, "100");
+    EXPECT_EQ (repaintPattern (repaints, 3), "100");
 
     // Shown again with data in the history: repainted at once, even without frames.
     meters().fullHistory[3] = 0.2f;
@@ -387,16 +385,7 @@ TEST_F (EditorContentRefresh, TheEverySecondTickRhythmSurvivesTheCounterWrapping
     content.update();   // data appeared: repainted whatever the count
 
     content.tickCount = std::numeric_limits<decltype (content.tickCount)>::max() - 2;
-    juce::String pattern;
-
-    for (int tick = 0; tick < 6; ++tick)
-    {
-        repaints.reset();
-        content.update();
-        pattern << repaints.count();
-    }
-
-    EXPECT_EQ (pattern, "101010");
+    EXPECT_EQ (repaintPattern (repaints, 6), "101010");
 }
 
 TEST_F (EditorContentRefresh, VectorscopeDrawsOnlyTheNewest8192Points)
