@@ -56,6 +56,36 @@ void strokeCircle (juce::Graphics& g, float cx, float cy, float radius, float wi
 {
     g.drawEllipse (cx - radius, cy - radius, 2.0f * radius, 2.0f * radius, width);
 }
+
+// Grid cells covered so far, widened row by row: right and bottom inclusive, right < 0 while
+// nothing is covered.
+struct CellBounds
+{
+    int left, top, right = -1, bottom = -1;
+};
+
+// Widens the bounds to the non-zero values of row y, whose first value is at column firstColumn.
+template <typename Value>
+void includeNonZero (CellBounds& bounds, const Value* values, int count, int firstColumn, int y)
+{
+    auto first = 0;
+
+    while (first < count && values[first] == Value {})
+        ++first;
+
+    if (first == count)
+        return;
+
+    auto last = count - 1;
+
+    while (values[last] == Value {})
+        --last;
+
+    bounds.left = juce::jmin (bounds.left, firstColumn + first);
+    bounds.right = juce::jmax (bounds.right, firstColumn + last);
+    bounds.top = juce::jmin (bounds.top, y);
+    bounds.bottom = y;
+}
 } // namespace
 
 Goniometer::Goniometer()
@@ -194,8 +224,7 @@ void Goniometer::fade()
     // slower. Flushing those to zero changes nothing that can be seen (index 0 either way).
     const juce::ScopedNoDenormals noDenormals;
     auto largest = 0.0f;
-    auto inkLeft = gridWidth, inkRight = -1, inkTop = gridHeight, inkBottom = -1;
-    auto nextLeft = gridWidth, nextRight = -1, nextTop = gridHeight, nextBottom = -1;
+    CellBounds ink { gridWidth, gridHeight }, next { gridWidth, gridHeight };
 
     {
         const juce::Image::BitmapData pixels (traceImage, juce::Image::BitmapData::writeOnly);
@@ -236,54 +265,24 @@ void Goniometer::fade()
             for (int k = 0; k < count; ++k)
                 pixel[k] = ramp[indices[k]];
 
-            auto first = 0, last = count - 1;
-
-            while (first < count && indices[first] == 0)
-                ++first;
-
-            if (first < count)
-            {
-                while (indices[last] == 0)
-                    --last;
-
-                inkLeft = juce::jmin (inkLeft, liveLeft + first);
-                inkRight = juce::jmax (inkRight, liveLeft + last);
-                inkTop = juce::jmin (inkTop, j);
-                inkBottom = j;
-            }
-
-            first = 0;
-            last = count - 1;
-
-            while (first < count && cells[first] == 0.0f)
-                ++first;
-
-            if (first < count)
-            {
-                while (cells[last] == 0.0f)
-                    --last;
-
-                nextLeft = juce::jmin (nextLeft, liveLeft + first);
-                nextRight = juce::jmax (nextRight, liveLeft + last);
-                nextTop = juce::jmin (nextTop, j);
-                nextBottom = j;
-            }
+            includeNonZero (ink, indices, count, liveLeft, j);
+            includeNonZero (next, cells, count, liveLeft, j);
         }
     }
 
-    if (nextRight >= 0)
+    if (next.right >= 0)
     {
-        liveLeft = nextLeft;
-        liveTop = nextTop;
-        liveRight = nextRight + 1;
-        liveBottom = nextBottom + 1;
+        liveLeft = next.left;
+        liveTop = next.top;
+        liveRight = next.right + 1;
+        liveBottom = next.bottom + 1;
     }
     else
     {
         liveLeft = liveTop = liveRight = liveBottom = 0;
     }
 
-    traceInk = inkRight >= 0 ? juce::Rectangle<int>::leftTopRightBottom (inkLeft, inkTop, inkRight + 1, inkBottom + 1)
+    traceInk = ink.right >= 0 ? juce::Rectangle<int>::leftTopRightBottom (ink.left, ink.top, ink.right + 1, ink.bottom + 1)
                              : juce::Rectangle<int>();
 
     if (largest < deadTrace)
