@@ -217,20 +217,30 @@ TEST (Goniometer, TraceFadesAwayOnTheFortiethTickAndThenStopsRepainting)
     feed (scope, points);
     ASSERT_FLOAT_EQ (scope.cellAt (75, 75), 1.0f);
 
+    // A tick repaints while the trace shows: once its only cell has faded to a transparent
+    // pixel, the view looks the same and asks for nothing, though the grid still decays.
+    auto shows = [&] { return scope.getTraceImage().getPixelAt (75, 75).getAlpha() > 0; };
+    auto ticksShowing = 0;
+
     for (int tick = 1; tick <= 39; ++tick)
     {
+        const auto showedBefore = shows();
+        const auto repaintsBefore = repaints.count();
         scope.addPoints (nullptr, 0);   // the editor's tick without points
         scope.fade();
+        ticksShowing += shows() ? 1 : 0;
+        EXPECT_EQ (repaints.count() - repaintsBefore, showedBefore || shows() ? 1 : 0) << "tick " << tick;
     }
 
+    EXPECT_GT (ticksShowing, 10);
+    EXPECT_FALSE (shows());
     EXPECT_TRUE (scope.isTracing());
     EXPECT_NEAR (scope.cellAt (75, 75), std::pow (0.84f, 39.0f), 1.0e-6f);
-    EXPECT_EQ (repaints.count(), 39);
+    const auto repaintsWhileFading = repaints.count();
 
     scope.fade();
     EXPECT_FALSE (scope.isTracing());
     EXPECT_EQ (scope.cellAt (75, 75), 0.0f);
-    EXPECT_EQ (repaints.count(), 40);
     EXPECT_EQ (scope.getTraceImage().getPixelAt (75, 75).getAlpha(), 0);
 
     for (int tick = 0; tick < 5; ++tick)
@@ -239,7 +249,7 @@ TEST (Goniometer, TraceFadesAwayOnTheFortiethTickAndThenStopsRepainting)
         scope.fade();
     }
 
-    EXPECT_EQ (repaints.count(), 40) << "a faded scope without signal repaints nothing";
+    EXPECT_EQ (repaints.count(), repaintsWhileFading) << "a faded scope without signal repaints nothing";
 }
 
 TEST (Goniometer, TraceImageTakesTheRampColourOfEachCell)
@@ -362,5 +372,82 @@ TEST (Goniometer, PaintShowsTheStretchedBackgroundAndTraceAtEveryScale)
                 differing += viaPaint.getPixelAt (x, y) != shown.getPixelAt (x, y) ? 1 : 0;
 
         EXPECT_EQ (differing, 0) << "scale " << scale;
+    }
+}
+
+TEST (Goniometer, RepaintingOnlyTheAskedAreasGivesTheSamePixelsAsAFullPaint)
+{
+    // A window repaints only the areas the view asks for; whatever the trace does (moves, grows,
+    // jumps across the screen, dies away), the pixels outside them must already be right.
+    for (auto scale : { 1.0f, 2.0f, 1.5f })
+    {
+        Goniometer scope;
+        scope.setSize (254, 254);
+        auto& repaints = RepaintCounter::attach (scope);
+        const auto width = juce::roundToInt (254 * scale), height = juce::roundToInt (254 * scale);
+        juce::Image shown (juce::Image::ARGB, width, height, true);
+
+        auto paintWithin = [&] (juce::Image& target, const juce::RectangleList<int>& physical)
+        {
+            juce::Graphics g (target);
+            g.reduceClipRegion (physical);
+            g.addTransform (juce::AffineTransform::scale (scale));
+            scope.paint (g);
+        };
+
+        // A paint may itself ask for more (a new grid for the display's scale): kept for the next.
+        paintWithin (shown, juce::RectangleList<int> ({ 0, 0, width, height }));
+
+        juce::Random random (11);
+        std::vector<ScopePoint> points (200);
+
+        for (int tick = 0; tick < 90; ++tick)
+        {
+            // A small cloud drifting across, a jump to the far side at tick 20, silence from 30.
+            const auto cx = tick < 20 ? -0.4f + 0.02f * (float) tick : 0.5f;
+            const auto cy = tick < 20 ? 0.1f : -0.3f;
+
+            for (auto& p : points)
+                p = { cx + random.nextFloat() * 0.1f, cy + random.nextFloat() * 0.1f };
+
+            if (tick < 30)
+                feed (scope, points);
+            else
+                scope.addPoints (nullptr, 0);
+
+            scope.fade();
+
+            // The window's repaint areas are whole device pixels.
+            juce::RectangleList<int> physical;
+
+            for (auto area : repaints.takeAreas())
+                physical.add ((area.toFloat() * scale).getSmallestIntegerContainer());
+
+            paintWithin (shown, physical);
+
+            juce::Image full (juce::Image::ARGB, width, height, true);
+            paintWithin (full, juce::RectangleList<int> ({ 0, 0, width, height }));
+
+            // At a fractional scale JUCE's stretched images step across each span from its own
+            // start, so a pixel may come out a level apart in a partial paint; a stale trace is
+            // far brighter than that.
+            const auto tolerance = scale == std::floor (scale) ? 0 : 2;
+            const juce::Image::BitmapData a (full, juce::Image::BitmapData::readOnly);
+            const juce::Image::BitmapData b (shown, juce::Image::BitmapData::readOnly);
+            auto differing = 0;
+
+            for (int y = 0; y < height; ++y)
+            {
+                const auto* p = a.getLinePointer (y);
+                const auto* q = b.getLinePointer (y);
+
+                for (int i = 0; i < width * a.pixelStride; ++i)
+                    differing += std::abs ((int) p[i] - (int) q[i]) > tolerance ? 1 : 0;
+            }
+
+            ASSERT_EQ (differing, 0) << "scale " << scale << ", tick " << tick;
+        }
+
+        EXPECT_FALSE (scope.isTracing());
     }
 }
