@@ -1,6 +1,7 @@
 #include "editor/look/Theme.h"
 #include "editor/views/Goniometer.h"
 #include "support/RepaintCounter.h"
+#include "support/WindowPicture.h"
 
 #include <gtest/gtest.h>
 
@@ -383,21 +384,7 @@ TEST (Goniometer, RepaintingOnlyTheAskedAreasGivesTheSamePixelsAsAFullPaint)
     {
         Goniometer scope;
         scope.setSize (254, 254);
-        auto& repaints = RepaintCounter::attach (scope);
-        const auto width = juce::roundToInt (254 * scale), height = juce::roundToInt (254 * scale);
-        juce::Image shown (juce::Image::ARGB, width, height, true);
-
-        auto paintWithin = [&] (juce::Image& target, const juce::RectangleList<int>& physical)
-        {
-            juce::Graphics g (target);
-            g.reduceClipRegion (physical);
-            g.addTransform (juce::AffineTransform::scale (scale));
-            scope.paint (g);
-        };
-
-        // A paint may itself ask for more (a new grid for the display's scale): kept for the next.
-        paintWithin (shown, juce::RectangleList<int> ({ 0, 0, width, height }));
-
+        WindowPicture window (scope, scale);
         juce::Random random (11);
         std::vector<ScopePoint> points (200);
 
@@ -416,36 +403,8 @@ TEST (Goniometer, RepaintingOnlyTheAskedAreasGivesTheSamePixelsAsAFullPaint)
                 scope.addPoints (nullptr, 0);
 
             scope.fade();
-
-            // The window's repaint areas are whole device pixels.
-            juce::RectangleList<int> physical;
-
-            for (auto area : repaints.takeAreas())
-                physical.add ((area.toFloat() * scale).getSmallestIntegerContainer());
-
-            paintWithin (shown, physical);
-
-            juce::Image full (juce::Image::ARGB, width, height, true);
-            paintWithin (full, juce::RectangleList<int> ({ 0, 0, width, height }));
-
-            // At a fractional scale JUCE's stretched images step across each span from its own
-            // start, so a pixel may come out a level apart in a partial paint; a stale trace is
-            // far brighter than that.
-            const auto tolerance = scale == std::floor (scale) ? 0 : 2;
-            const juce::Image::BitmapData a (full, juce::Image::BitmapData::readOnly);
-            const juce::Image::BitmapData b (shown, juce::Image::BitmapData::readOnly);
-            auto differing = 0;
-
-            for (int y = 0; y < height; ++y)
-            {
-                const auto* p = a.getLinePointer (y);
-                const auto* q = b.getLinePointer (y);
-
-                for (int i = 0; i < width * a.pixelStride; ++i)
-                    differing += std::abs ((int) p[i] - (int) q[i]) > tolerance ? 1 : 0;
-            }
-
-            ASSERT_EQ (differing, 0) << "scale " << scale << ", tick " << tick;
+            window.repaintAskedAreas();
+            ASSERT_EQ (window.pixelsUnlikeAFullPaint(), 0) << "scale " << scale << ", tick " << tick;
         }
 
         EXPECT_FALSE (scope.isTracing());
