@@ -3,7 +3,9 @@
 #   sanitizers  everything built with AddressSanitizer and UndefinedBehaviorSanitizer, all tests
 #               under a virtual X display;
 #   threads     the threaded tests built with ThreadSanitizer;
-#   and each further stage script below, when present.
+#   rtsan       the audio path under clang-22's RealtimeSanitizer (scripts/test-rtsan.sh);
+#   windows     the Windows bundle and test host under Wine (scripts/test-windows.sh);
+#   bench       every benchmark program once, briefly (scripts/test-bench.sh).
 # Every stage prints its own count; the last line is the count of the whole run, and the exit
 # status is the whole run's.
 set -uo pipefail

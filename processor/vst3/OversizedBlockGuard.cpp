@@ -52,10 +52,10 @@ tresult PLUGIN_API OversizedBlockGuard::queryInterface (const TUID iid, void** o
     if (obj == nullptr)
         return kInvalidArgument;
 
-    const auto give = [this, obj] (auto* interface)
+    const auto give = [this, obj] (auto* implementation)
     {
         addRef();
-        *obj = interface;
+        *obj = implementation;
         return kResultOk;
     };
 

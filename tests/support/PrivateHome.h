@@ -5,6 +5,15 @@
 #include <cstdlib>
 #include <unistd.h>
 
+inline void setTestEnvironmentVariable (const char* name, const juce::String& value)
+{
+   #if JUCE_WINDOWS
+    ::_putenv_s (name, value.toRawUTF8());
+   #else
+    ::setenv (name, value.toRawUTF8(), 1);
+   #endif
+}
+
 // Every test program runs with a private home and configuration folder, so settings written by
 // the code under test never reach the real user's files, and with automatic update checks off.
 // Returns the folder; the caller deletes it at exit.
@@ -16,8 +25,8 @@ inline juce::File makePrivateHome (const juce::String& folderName)
                     .getNonexistentChildFile (folderName + "-" + juce::String ((int) ::getpid()), {}, false);
     home.createDirectory();
     home.getChildFile (".config").createDirectory();
-    ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-    ::setenv ("XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
-    ::setenv ("LARKHOLLOW_NO_UPDATE_CHECK", "1", 1);
+    setTestEnvironmentVariable ("HOME", home.getFullPathName());
+    setTestEnvironmentVariable ("XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName());
+    setTestEnvironmentVariable ("LARKHOLLOW_NO_UPDATE_CHECK", "1");
     return home;
 }

@@ -1,4 +1,5 @@
 #include "HostTestSupport.h"
+#include "host/common/SignalFile.h"
 #include "host/vst3host/RawProcessor.h"
 
 #include <gtest/gtest.h>
@@ -154,3 +155,43 @@ TEST (AudioPath, BlocksLargerThanTheHostAnnouncedAreProcessedWhole)
     for (const int announced : { 64, 999, 1 })
         EXPECT_EQ (maxAbsDifference (render (announced), reference), 0.0f) << "announced " << announced;
 }
+
+#if JUCE_WINDOWS
+// The Windows bundle against the Linux build of the in-process engine: scripts/test-windows.sh
+// renders reference files with it and names their folder in TESSALINE_LINUX_REFERENCE. The folder
+// holds the input "input.sig" (48 kHz), a "cases.txt" with one case a line (its name, then its
+// "id=text" parameters) and each case's Linux output "NAME.sig", rendered in blocks of 512.
+TEST (AudioPath, WindowsBundleOutputEqualsTheLinuxEngine)
+{
+    const auto folderName = juce::SystemStats::getEnvironmentVariable ("TESSALINE_LINUX_REFERENCE", {});
+
+    if (folderName.isEmpty())
+        GTEST_SKIP() << "no Linux reference renders given";
+
+    const juce::File folder (folderName);
+    const auto input = readSignalFile (folder.getChildFile ("input.sig"));
+    ASSERT_TRUE (input.has_value()) << folder.getFullPathName();
+    ASSERT_EQ (input->sampleRate, testSampleRate);
+
+    juce::StringArray cases;
+    cases.addLines (folder.getChildFile ("cases.txt").loadFileAsString());
+    cases.removeEmptyStrings();
+    ASSERT_FALSE (cases.isEmpty());
+
+    for (const auto& line : cases)
+    {
+        auto words = juce::StringArray::fromTokens (line, " ", {});
+        const auto name = words[0];
+        words.remove (0);
+        SCOPED_TRACE (name.toStdString());
+
+        const auto reference = readSignalFile (folder.getChildFile (name + ".sig"));
+        ASSERT_TRUE (reference.has_value());
+        ASSERT_GT (rms (reference->signal), 0.01f);
+
+        for (const auto& path : hostPaths)
+            EXPECT_LE (maxAbsDifference (path.render (input->signal, words, false), reference->signal), samePathTolerance)
+                << path.name;
+    }
+}
+#endif

@@ -3,13 +3,19 @@
 // load, resized by the host, and opened and closed many times.
 
 #include "HostTestSupport.h"
+#if ! JUCE_WINDOWS
 #include "support/LoopbackHttpServer.h"
+#endif
 #include "support/MessagePump.h"
 
 #include <gtest/gtest.h>
 
+#if JUCE_WINDOWS
+#include <windows.h>
+#else
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#endif
 
 #include <cstring>
 #include <functional>
@@ -43,6 +49,9 @@ void pumpFor (int ms)
 
 constexpr int drainMs = 60;
 
+// An X server window id.
+using XWindowId = unsigned long;
+
 // What the X server holds of the plug-in's own window.
 struct XWindowShot
 {
@@ -52,6 +61,117 @@ struct XWindowShot
     int cornerColours = 0;            // distinct colours in the bottom right quarter: drawn up to the edges
 };
 
+// Measures the pixels of a window read from the X server (24-bit true colour, as Xvfb's default
+// screen has) and, if asked, keeps them as a picture.
+XWindowShot measureShot (int width, int height, const std::function<juce::uint32 (int, int)>& pixelAt,
+                         juce::Image* picture)
+{
+    XWindowShot shot;
+    shot.width = width;
+    shot.height = height;
+
+    if (picture != nullptr)
+    {
+        *picture = juce::Image (juce::Image::RGB, width, height, false);
+
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                picture->setPixelAt (x, y, juce::Colour (pixelAt (x, y) | 0xff000000u));
+    }
+
+    std::map<juce::uint32, int> counts, cornerCounts;
+
+    for (int y = 0; y < height; y += 2)
+    {
+        for (int x = 0; x < width; x += 2)
+        {
+            const auto pixel = pixelAt (x, y) & 0xffffffu;
+            ++counts[pixel];
+
+            if (x >= width * 3 / 4 && y >= height * 3 / 4)
+                ++cornerCounts[pixel];
+        }
+    }
+
+    int total = 0, most = 0;
+
+    for (const auto& [colour, n] : counts)
+    {
+        total += n;
+        most = std::max (most, n);
+    }
+
+    shot.distinctColours = (int) counts.size();
+    shot.cornerColours = (int) cornerCounts.size();
+    shot.shareOfMainColour = total > 0 ? (double) most / total : 1.0;
+    return shot;
+}
+
+#if JUCE_WINDOWS
+// Under Wine the test cannot speak to the X server itself: a reader on the build machine
+// (scripts/test-windows.sh) serves it through a shared folder. A request file names a window; the
+// answer is its width and height (32-bit little-endian) and its pixels, read with XGetImage.
+class XReader
+{
+public:
+    XReader()
+        : folder (juce::SystemStats::getEnvironmentVariable ("TESSALINE_X_READER", {}))
+    {
+    }
+
+    bool isOpen() const { return folder.isNotEmpty() && juce::File (folder).isDirectory(); }
+
+    // Wine draws child windows into their top-level window's X window.
+    XWindowId deepestViewableChild (XWindowId window) { return window; }
+
+    XWindowShot shoot (XWindowId window, juce::Image* picture = nullptr)
+    {
+        const juce::File dir (folder);
+        const auto name = "shot-" + juce::String (juce::Time::getHighResolutionTicks()) + "-" + juce::String (++requests);
+        const auto answer = dir.getChildFile (name + ".pixels");
+        const auto pending = dir.getChildFile (name + ".pending");
+
+        if (! pending.replaceWithText (juce::String (window)) || ! pending.moveFileTo (dir.getChildFile (name + ".request")))
+            return {};
+
+        constexpr int answerTimeoutMs = 10000;
+        const auto started = juce::Time::getMillisecondCounter();
+
+        while (! answer.existsAsFile())
+        {
+            if (juce::Time::getMillisecondCounter() - started > (juce::uint32) answerTimeoutMs)
+                return {};
+
+            juce::Thread::sleep (2);
+        }
+
+        juce::MemoryBlock data;
+        answer.loadFileAsData (data);
+        answer.deleteFile();
+
+        if (data.getSize() < 8)
+            return {};
+
+        const auto* bytes = static_cast<const juce::uint8*> (data.getData());
+        const auto width = (int) juce::ByteOrder::littleEndianInt (bytes);
+        const auto height = (int) juce::ByteOrder::littleEndianInt (bytes + 4);
+
+        if (width <= 0 || height <= 0 || data.getSize() != 8 + (size_t) width * (size_t) height * 4)
+            return {};
+
+        return measureShot (width, height, [&] (int x, int y)
+        {
+            return juce::ByteOrder::littleEndianInt (bytes + 8 + ((size_t) y * (size_t) width + (size_t) x) * 4);
+        }, picture);
+    }
+
+    void sync() {}
+
+private:
+    juce::String folder;
+    int requests = 0;
+};
+#else
 // A separate Xlib connection to the display, so the test sees the windows as the server has them.
 class XReader
 {
@@ -63,10 +183,10 @@ public:
 
     // The deepest mapped window below the given one: the plug-in's window inside the host's
     // embedding window.
-    Window deepestViewableChild (Window window, int depth = 0, int* foundDepth = nullptr)
+    XWindowId deepestViewableChild (XWindowId window, int depth = 0, int* foundDepth = nullptr)
     {
         int bestDepth = depth;
-        Window best = window;
+        XWindowId best = window;
         Window root = 0, parent = 0, *children = nullptr;
         unsigned int count = 0;
 
@@ -99,62 +219,28 @@ public:
         return best;
     }
 
-    XWindowShot shoot (Window window, juce::Image* picture = nullptr)
+    XWindowShot shoot (XWindowId window, juce::Image* picture = nullptr)
     {
-        XWindowShot shot;
         XWindowAttributes attributes {};
 
         if (XGetWindowAttributes (display, window, &attributes) == 0)
-            return shot;
+            return {};
 
-        shot.width = attributes.width;
-        shot.height = attributes.height;
-
-        auto* image = XGetImage (display, window, 0, 0, (unsigned) shot.width, (unsigned) shot.height, AllPlanes, ZPixmap);
+        auto* image = XGetImage (display, window, 0, 0, (unsigned) attributes.width, (unsigned) attributes.height,
+                                 AllPlanes, ZPixmap);
 
         if (image == nullptr)
+        {
+            XWindowShot shot;
+            shot.width = attributes.width;
+            shot.height = attributes.height;
             return shot;
-
-        std::map<unsigned long, int> counts;
-
-        if (picture != nullptr)
-        {
-            // A 24-bit true-colour visual, as Xvfb's default screen has.
-            *picture = juce::Image (juce::Image::RGB, shot.width, shot.height, false);
-
-            for (int y = 0; y < shot.height; ++y)
-                for (int x = 0; x < shot.width; ++x)
-                    picture->setPixelAt (x, y, juce::Colour ((juce::uint32) (XGetPixel (image, x, y) | 0xff000000ul)));
         }
 
-        std::map<unsigned long, int> cornerCounts;
-
-        for (int y = 0; y < shot.height; y += 2)
-        {
-            for (int x = 0; x < shot.width; x += 2)
-            {
-                const auto pixel = XGetPixel (image, x, y);
-                ++counts[pixel];
-
-                if (x >= shot.width * 3 / 4 && y >= shot.height * 3 / 4)
-                    ++cornerCounts[pixel];
-            }
-        }
-
-        shot.cornerColours = (int) cornerCounts.size();
-
+        const auto shot = measureShot (attributes.width, attributes.height,
+                                       [image] (int x, int y) { return (juce::uint32) XGetPixel (image, x, y); },
+                                       picture);
         XDestroyImage (image);
-
-        int total = 0, most = 0;
-
-        for (const auto& [colour, n] : counts)
-        {
-            total += n;
-            most = std::max (most, n);
-        }
-
-        shot.distinctColours = (int) counts.size();
-        shot.shareOfMainColour = total > 0 ? (double) most / total : 1.0;
         return shot;
     }
 
@@ -163,6 +249,7 @@ public:
 private:
     Display* display;
 };
+#endif
 
 // A top-level window on the desktop holding the host's editor component for the plug-in.
 class HostWindow
@@ -174,6 +261,8 @@ public:
         if (editor == nullptr)
             return;
 
+        // An opaque window, as a host's plug-in window is (on Windows a transparent one would be
+        // a layered window, whose pixels Wine keeps from the X server).
         holder.setSize (editor->getWidth(), editor->getHeight());
         holder.addAndMakeVisible (*editor);
         holder.addToDesktop (juce::ComponentPeer::windowHasDropShadow);
@@ -196,10 +285,32 @@ public:
 
     juce::AudioProcessorEditor* getEditor() const noexcept { return editor.get(); }
 
-    Window getNativeWindow() const
+    // Under Wine, JUCE's Windows windows show the plug-in's repaints only when asked to redraw:
+    // JUCE 7.0.5 hands them out on the display's vertical blank, which Wine's DXGI does not report.
+    void redraw() const
+    {
+       #if JUCE_WINDOWS
+        if (auto* peer = holder.getPeer())
+            RedrawWindow ((HWND) peer->getNativeHandle(), nullptr, nullptr,
+                          RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+       #endif
+    }
+
+    void moveTo (juce::Point<int> topLeft) { holder.setTopLeftPosition (topLeft); }
+
+    XWindowId getNativeWindow() const
     {
         auto* peer = holder.getPeer();
-        return peer != nullptr ? (Window) (juce::pointer_sized_uint) peer->getNativeHandle() : 0;
+
+        if (peer == nullptr)
+            return 0;
+
+       #if JUCE_WINDOWS
+        // Wine keeps the X window of each top-level window as a property of the window.
+        return (XWindowId) (juce::pointer_sized_uint) GetPropW ((HWND) peer->getNativeHandle(), L"__wine_x11_whole_window");
+       #else
+        return (XWindowId) (juce::pointer_sized_uint) peer->getNativeHandle();
+       #endif
     }
 
 private:
@@ -217,7 +328,14 @@ private:
         juce::Component& holderRef;
     };
 
-    juce::Component holder;
+    // Opaque, so it paints itself wholly; the editor covers it.
+    struct Holder final : public juce::Component
+    {
+        Holder() { setOpaque (true); }
+        void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::black); }
+    };
+
+    Holder holder;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     Follower follower { holder };
 };
@@ -262,7 +380,7 @@ constexpr int settleMs = 3000;
 
 // Keeps what the X server shows of the plug-in's window as a PNG in the test output folder, for
 // a person to look at.
-void savePicture (XReader& x, Window hostWindow, const juce::String& name)
+void savePicture (XReader& x, XWindowId hostWindow, const juce::String& name)
 {
     const auto folder = juce::SystemStats::getEnvironmentVariable ("TESSALINE_TEST_OUTPUT", {});
 
@@ -282,10 +400,25 @@ void savePicture (XReader& x, Window hostWindow, const juce::String& name)
     if (auto stream = file.createOutputStream())
         juce::PNGImageFormat().writeImageToStream (picture, *stream);
 }
+
+// The user's settings file: in the application-data folder on Windows (under Wine, inside the
+// prefix, shared by all test programs of a run), in the XDG configuration folder on Linux
+// (private to this test program).
+juce::File userSettingsFile()
+{
+   #if JUCE_WINDOWS
+    const auto base = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory);
+   #else
+    const juce::File base (juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {}));
+   #endif
+    return base.getChildFile ("Larkhollow").getChildFile ("Tessaline.settings");
+}
 } // namespace
 
 TEST (EditorWindow, OpensDrawsSwitchesModesAndFollowsHostResizes)
 {
+    userSettingsFile().deleteFile();
+
     XReader x;
     ASSERT_TRUE (x.isOpen()) << "no X display";
 
@@ -298,12 +431,18 @@ TEST (EditorWindow, OpensDrawsSwitchesModesAndFollowsHostResizes)
     auto* editor = window.getEditor();
     ASSERT_NE (editor, nullptr);
 
+    // In the bottom right corner of the test display (1920 x 1200), away from the windows that
+    // editor tests running beside this one open at the top left: the X server's picture of a
+    // window shows whatever lies on top of it.
+    window.moveTo ({ 1920 - 1080, 1200 - 764 });
+
     // A fresh user on a display taller than 854 pixels: the design size.
     EXPECT_EQ (editor->getWidth(), 1080);
     EXPECT_EQ (editor->getHeight(), 764);
 
     const auto shootPlugin = [&]
     {
+        window.redraw();
         x.sync();
         return x.shoot (x.deepestViewableChild (window.getNativeWindow()));
     };
@@ -326,6 +465,32 @@ TEST (EditorWindow, OpensDrawsSwitchesModesAndFollowsHostResizes)
     };
 
     drawnAt (1080, 764);
+
+    // The product name in the brand block, light text on the dark backdrop: the editor's text
+    // reaches the screen (a missing or unusable typeface draws nothing, silently).
+    {
+        const juce::Rectangle<int> nameArea (60, 8, 160, 36);
+        constexpr int minimumLightPixels = 100;
+        int lightPixels = 0;
+
+        pumpUntil ([&]
+        {
+            window.redraw();
+            x.sync();
+            juce::Image picture;
+            x.shoot (x.deepestViewableChild (window.getNativeWindow()), &picture);
+            lightPixels = 0;
+
+            for (int py = nameArea.getY(); picture.isValid() && py < nameArea.getBottom(); ++py)
+                for (int px = nameArea.getX(); px < nameArea.getRight(); ++px)
+                    if (picture.getPixelAt (px, py).getBrightness() > 0.85f)
+                        ++lightPixels;
+
+            return lightPixels > minimumLightPixels;
+        }, settleMs);
+
+        EXPECT_GT (lightPixels, minimumLightPixels) << "no text in the brand block";
+    }
 
     // The host restores a project saved in the badge: the plug-in's next tick shows the badge and
     // asks the host for the badge's size.
@@ -376,19 +541,24 @@ TEST (EditorWindow, OpensDrawsSwitchesModesAndFollowsHostResizes)
     EXPECT_EQ (editor->getWidth(), 1080);
 }
 
-TEST (EditorWindow, OpensAndClosesTwoHundredTimes)
+TEST (EditorWindow, OpensAndClosesManyTimes)
 {
     auto plugin = loadBundle();
     ASSERT_NE (plugin, nullptr);
     auto& instance = plugin->getInstance();
 
     // Every opening builds the whole editor, both modes; in the badge only a small window is
-    // painted, which keeps two hundred rounds quick in a sanitised Debug build.
+    // painted, which keeps the rounds quick in a sanitised Debug build. Under Wine every window
+    // costs far more, so fewer rounds.
     const auto badgeState = stateWithBadge (instance, true);
     ASSERT_GT (badgeState.getSize(), 0u);
     instance.setStateInformation (badgeState.getData(), (int) badgeState.getSize());
 
+   #if JUCE_WINDOWS
+    constexpr int rounds = 50;
+   #else
     constexpr int rounds = 200;
+   #endif
     int firstWidth = -1;
 
     for (int round = 0; round < rounds; ++round)
@@ -410,6 +580,40 @@ TEST (EditorWindow, OpensAndClosesTwoHundredTimes)
     EXPECT_EQ (last.getEditor()->getWidth(), 1080);
 }
 
+TEST (EditorWindow, KeepsItsWindowScaleInTheUsersSettingsFolder)
+{
+    const auto settings = userSettingsFile();
+
+    auto plugin = loadBundle();
+    ASSERT_NE (plugin, nullptr);
+    auto& instance = plugin->getInstance();
+
+    {
+        HostWindow window (instance);
+        ASSERT_NE (window.getEditor(), nullptr);
+        window.getEditor()->setSize (900, 637);
+        pumpFor (100);
+    }
+
+    ASSERT_TRUE (settings.existsAsFile()) << settings.getFullPathName();
+    EXPECT_TRUE (settings.loadFileAsString().contains ("windowScale")) << settings.loadFileAsString();
+
+    // The next opening reads it back; then the design size is left for the next test.
+    {
+        HostWindow window (instance);
+        ASSERT_NE (window.getEditor(), nullptr);
+        EXPECT_EQ (window.getEditor()->getWidth(), 900);
+        window.getEditor()->setSize (1080, 764);
+        pumpFor (100);
+    }
+
+    // Nothing beside the module.
+    const auto strays = getBundle().getParentDirectory().findChildFiles (juce::File::findFiles, true, "*.settings");
+    EXPECT_TRUE (strays.isEmpty()) << strays.getFirst().getFullPathName();
+}
+
+#if ! JUCE_WINDOWS
+// Not under Wine: the loopback feed server is written for POSIX.
 // The hosted editor's update check, against a feed served on this machine: the bundle reads the
 // loopback origin from its test seam (LARKHOLLOW_TEST_FEED_ORIGIN, honoured only for
 // http://127.0.0.1:<port>), asks once, and shows the lit "Update 1.2.0" button at its place.
@@ -484,3 +688,4 @@ TEST (EditorWindow, ShowsTheUpdateButtonWhenTheFeedAnnouncesANewerRelease)
     savePicture (x, window.getNativeWindow(), "EditorWindow-updateAvailable");
     EXPECT_EQ (server.getRequestCount(), 1);
 }
+#endif

@@ -5,6 +5,7 @@
 
 #include "support/TestProgram.h"
 
+#if JUCE_LINUX
 #include <X11/Xlib.h>
 
 #include <cstdio>
@@ -18,11 +19,14 @@ int reportXError (Display*, XErrorEvent* event)
     return 0;
 }
 } // namespace
+#endif
 
 int main (int argc, char** argv)
 {
+   #if JUCE_LINUX
     XInitThreads();
     XSetErrorHandler (reportXError);
+   #endif
 
     return runTestProgram (argc, argv, "tessaline-host-test-home");
 }

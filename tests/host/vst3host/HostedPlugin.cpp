@@ -16,12 +16,21 @@ Steinberg::Vst::IComponent* findComponent (juce::AudioPluginInstance& instance)
     return visitor.component;
 }
 
-// The shared library inside a bundle: Contents/<arch>-linux/<name>.so.
+// The module inside a bundle: Contents/<arch>-linux/<name>.so, or Contents/<arch>-win/<name>.vst3
+// on Windows.
+#if JUCE_WINDOWS
+constexpr const char* moduleFolderPattern = "*-win";
+constexpr const char* moduleExtension = ".vst3";
+#else
+constexpr const char* moduleFolderPattern = "*-linux";
+constexpr const char* moduleExtension = ".so";
+#endif
+
 juce::File findModuleFile (const juce::File& bundle)
 {
-    for (const auto& folder : bundle.getChildFile ("Contents").findChildFiles (juce::File::findDirectories, false, "*-linux"))
+    for (const auto& folder : bundle.getChildFile ("Contents").findChildFiles (juce::File::findDirectories, false, moduleFolderPattern))
     {
-        const auto file = folder.getChildFile (bundle.getFileNameWithoutExtension() + ".so");
+        const auto file = folder.getChildFile (bundle.getFileNameWithoutExtension() + moduleExtension);
 
         if (file.existsAsFile())
             return file;
@@ -38,7 +47,12 @@ std::unique_ptr<HostedPlugin> HostedPlugin::load (const juce::File& bundle, juce
     juce::VST3PluginFormat format;
 
     juce::OwnedArray<juce::PluginDescription> found;
+   #if JUCE_WINDOWS
+    // JUCE 7.0.5's VST3 hosting on Windows loads the module file itself, not its bundle folder.
+    format.findAllTypesForFile (found, findModuleFile (bundle).getFullPathName());
+   #else
     format.findAllTypesForFile (found, bundle.getFullPathName());
+   #endif
 
     if (found.isEmpty())
     {
