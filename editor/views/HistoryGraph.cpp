@@ -33,6 +33,10 @@ constexpr float lowBandOpacity = 0.9f, lowBandWidth = 1.6f;
 constexpr float fullLineWidth = 2.4f, areaOpacity = 0.15f;
 constexpr float dotDiameter = 9.0f, dotRingDiameter = 8.0f, dotRingWidth = 1.2f, dotRingOpacity = 0.8f;
 
+// The lines' caps and the newest-value dot reach this far past the plot; the labels outside it
+// never change, so a new history repaints only the plot and this margin.
+constexpr int plotRepaintMargin = 6;
+
 // Zone labels.
 constexpr float pillInset = 6.0f, pillPadding = 14.0f, pillHeight = 18.0f, pillCorner = 6.0f, pillOpacity = 0.82f;
 
@@ -101,7 +105,8 @@ void HistoryGraph::setHistory (const float* full, const float* low, int newHead)
     fullHistory = full;
     lowHistory = low;
     head = positiveModulo (newHead, ringSize);
-    repaint();
+    repaint (plotArea (getLocalBounds().toFloat()).getSmallestIntegerContainer().expanded (plotRepaintMargin)
+                 .getIntersection (getLocalBounds()));
 }
 
 void HistoryGraph::renderBackground (float scale)
