@@ -48,7 +48,9 @@ int roundHalfEven (float v)
 } // namespace
 
 ListenSelector::ListenSelector (juce::RangedAudioParameter& parameter)
-    : attachment (parameter,
+    : labelFont (makeFont (FontWeight::bold, labelFontHeight)),
+      captionFont (makeFont (FontWeight::medium, captionFontHeight)),
+      attachment (parameter,
                   [this] (float value)
                   {
                       selected = juce::jlimit (0, numSegments - 1, roundHalfEven (value));
@@ -161,12 +163,12 @@ void ListenSelector::paint (juce::Graphics& g)
         }
 
         g.setColour (labelColour);
-        g.setFont (makeFont (FontWeight::bold, labelFontHeight));
+        g.setFont (labelFont);
         g.drawText (segments[i].label, juce::Rectangle<float> (x0, (float) inset, sw, juce::jmax (0.0f, ih - labelShare * ih)),
                     juce::Justification::centredBottom, false);
 
         g.setColour (captionColour);
-        g.setFont (makeFont (FontWeight::medium, captionFontHeight));
+        g.setFont (captionFont);
         g.drawText (segments[i].caption,
                     juce::Rectangle<float> (x0, (float) inset + captionTop * ih, sw, juce::jmax (0.0f, captionShare * ih)),
                     juce::Justification::centredTop, false);

@@ -37,6 +37,7 @@ public:
     void paint (juce::Graphics& g) override;
 
 private:
+    juce::Font labelFont, captionFont;   // hold their typefaces for the control's life
     juce::ParameterAttachment attachment;
     int selected = 0;
     int hovered = -1;

@@ -44,6 +44,10 @@ constexpr float markerWidth = 2.0f;
 constexpr float markerHeight = 12.0f;
 constexpr float markerOverhang = 2.0f;
 
+// Rows repaint with this much of their neighbours, so that nothing drawn on a row's edge (the
+// knob's and the pill's anti-aliased rims) is left behind.
+constexpr int rowRepaintMargin = 2;
+
 // Where the peak gradient changes colour, as proportions of the bar: a hard step from safe to
 // check at -6 dBFS, then a blend from check at -0.548 dBFS into not safe at 0 dBFS.
 constexpr double safeUntil = 0.874;
@@ -52,7 +56,16 @@ constexpr double checkUntil = 0.9885833333333334;
 
 } // namespace
 
-BalanceView::BalanceView() = default;
+BalanceView::BalanceView()
+    : headerFont (semiBoldFont (12.5f)),
+      sideFont (boldFont (14.5f)),
+      scaleFont (mediumFont (12.0f)),
+      channelFont (boldFont (13.5f)),
+      clipFont (boldFont (12.0f)),
+      readoutFont (semiBoldFont (13.5f))
+{
+}
+
 BalanceView::~BalanceView() = default;
 
 float BalanceView::shownBalance (float balance) noexcept
@@ -133,14 +146,24 @@ void BalanceView::setValues (bool isActive, float balance, float peakLeftDb, flo
     clip[0] = clipLeft;
     clip[1] = clipRight;
 
+    // The one-decimal numbers alone can stay the same while "Centred", "-inf" or a hold marker
+    // comes or goes (0.24 and 0.25 dB both read 0.2), so those cases join the keys too.
+    KeyText balanceKey;
+    balanceKey.appendFlag (active).appendFixed (balanceDb, 1)
+              .append ("|").appendFlag (std::abs (shownBalance (balanceDb)) < centredBelowDb);
+
+    KeyText channelKey[2];
+
+    for (int c = 0; c < 2; ++c)
+        channelKey[c].appendFixed (peakDb[c], 1).appendFixed (holdDb[c], 1).appendFlag (clip[c])
+                     .append ("|").appendFlag (peakDb[c] <= infinityAtDb).appendFlag (holdDb[c] > peakFloorDb);
+
     KeyText key;
     key.appendFlag (active).appendFixed (balanceDb, 1)
        .appendFixed (peakDb[0], 1).appendFixed (peakDb[1], 1)
        .appendFixed (holdDb[0], 1).appendFixed (holdDb[1], 1)
        .appendFlag (clip[0]).appendFlag (clip[1]);
 
-    // The one-decimal numbers alone can stay the same while "Centred", "-inf" or a hold marker
-    // comes or goes (0.24 and 0.25 dB both read 0.2), so those cases join the key too.
     key.append ("|").appendFlag (std::abs (shownBalance (balanceDb)) < centredBelowDb)
        .appendFlag (peakDb[0] <= infinityAtDb).appendFlag (peakDb[1] <= infinityAtDb)
        .appendFlag (holdDb[0] > peakFloorDb).appendFlag (holdDb[1] > peakFloorDb);
@@ -149,7 +172,35 @@ void BalanceView::setValues (bool isActive, float balance, float peakLeftDb, flo
         return;
 
     lastKey = key;
-    repaint();
+
+    if (balanceKey != lastBalanceKey)
+    {
+        lastBalanceKey = balanceKey;
+        repaint (balanceRowsArea());
+    }
+
+    for (int c = 0; c < 2; ++c)
+    {
+        if (channelKey[c] != lastChannelKey[c])
+        {
+            lastChannelKey[c] = channelKey[c];
+            repaint (channelRowArea (c));
+        }
+    }
+}
+
+juce::Rectangle<int> BalanceView::balanceRowsArea() const
+{
+    return juce::Rectangle<int> (0, 0, getWidth(), (int) std::ceil (headerHeight + balanceRowHeight) + rowRepaintMargin)
+        .getIntersection (getLocalBounds());
+}
+
+juce::Rectangle<int> BalanceView::channelRowArea (int channel) const
+{
+    const auto top = headerHeight + balanceRowHeight + scaleRowHeight + channelGap + (float) channel * channelRowHeight;
+    return juce::Rectangle<int> (0, (int) std::floor (top), getWidth(), (int) std::ceil (channelRowHeight))
+        .expanded (0, rowRepaintMargin)
+        .getIntersection (getLocalBounds());
 }
 
 void BalanceView::mouseDown (const juce::MouseEvent&)
@@ -172,11 +223,11 @@ void BalanceView::paint (juce::Graphics& g)
 
     const auto header = area.removeFromTop (headerHeight);
     g.setColour (theme.textDim);
-    g.setFont (semiBoldFont (12.5f));
+    g.setFont (headerFont);
     g.drawText ("Balance", header, juce::Justification::centredLeft, true);
 
     g.setColour (colour);
-    g.setFont (boldFont (14.5f));
+    g.setFont (sideFont);
     g.drawText (sideText (active, balanceDb), header, juce::Justification::centredRight, true);
 
     const auto balanceRow = area.removeFromTop (balanceRowHeight);
@@ -188,7 +239,7 @@ void BalanceView::paint (juce::Graphics& g)
 
     const auto scaleRow = area.removeFromTop (scaleRowHeight);
     g.setColour (theme.textDim);
-    g.setFont (mediumFont (12.0f));
+    g.setFont (scaleFont);
     g.drawText ("L", scaleRow, juce::Justification::centredLeft, true);
     g.drawText ("R", scaleRow, juce::Justification::centredRight, true);
 
@@ -204,7 +255,7 @@ void BalanceView::paintChannel (juce::Graphics& g, juce::Rectangle<float> row, i
     const auto parts = channelRow (row, (float) getWidth(), clip[channel]);
 
     g.setColour (theme.text);
-    g.setFont (boldFont (13.5f));
+    g.setFont (channelFont);
     g.drawText (channel == 0 ? "L" : "R", parts.label, juce::Justification::centredLeft, true);
 
     if (clip[channel])
@@ -212,13 +263,13 @@ void BalanceView::paintChannel (juce::Graphics& g, juce::Rectangle<float> row, i
         g.setColour (theme.notSafe);
         g.fillRoundedRectangle (parts.pill, pillCorner);
         g.setColour (juce::Colours::white);
-        g.setFont (boldFont (12.0f));
+        g.setFont (clipFont);
         g.drawText ("CLIP", parts.pill, juce::Justification::centred, true);
     }
     else
     {
         g.setColour (theme.text);
-        drawTabularText (g, peakText (peakDb[channel]), parts.readout, semiBoldFont (13.5f),
+        drawTabularText (g, peakText (peakDb[channel]), parts.readout, readoutFont,
                          juce::Justification::centredRight);
     }
 

@@ -79,6 +79,14 @@ private:
     float holdDb[2] = { -100.0f, -100.0f };
     bool clip[2] = { false, false };
     KeyText lastKey;
+    // What the header and balance rows, and each channel's row, show: a change repaints only its
+    // own rows, since the peaks move on almost every tick and the balance far less often.
+    KeyText lastBalanceKey, lastChannelKey[2];
+    juce::Font headerFont, sideFont, scaleFont, channelFont, clipFont, readoutFont;   // made once
+
+    /** The view's area that the header and balance rows, or one channel's row, paint. */
+    juce::Rectangle<int> balanceRowsArea() const;
+    juce::Rectangle<int> channelRowArea (int channel) const;
 
     void paintChannel (juce::Graphics&, juce::Rectangle<float> row, int channel);
 

@@ -29,7 +29,10 @@ constexpr int handleX = 50, handleWidth = 84;
 
 BandMeters::BandMeters (juce::RangedAudioParameter& lowSplit, juce::RangedAudioParameter& highSplit)
     : lowHandle (lowSplit, "< "),
-      highHandle (highSplit, "> ")
+      highHandle (highSplit, "> "),
+      nameFont (makeFont (FontWeight::bold, nameFontHeight)),
+      valueFont (makeFont (FontWeight::bold, valueFontHeight)),
+      rangeFont (makeFont (FontWeight::medium, rangeFontHeight))
 {
     lowHandle.setTooltip ("Where the low band ends. Drag to move it, Shift for fine steps, double-click for 150 Hz.");
     highHandle.setTooltip ("Where the high band starts. Drag to move it, Shift for fine steps, double-click for 2.5 kHz.");
@@ -106,8 +109,6 @@ void BandMeters::paint (juce::Graphics& g)
 
     const auto& theme = Theme::current();
     const auto w = (float) getWidth();
-    const auto nameFont = makeFont (FontWeight::bold, nameFontHeight);
-    const auto valueFont = makeFont (FontWeight::bold, valueFontHeight);
 
     for (int r = 0; r < numBands; ++r)
     {
@@ -136,7 +137,7 @@ void BandMeters::paint (juce::Graphics& g)
         if (r == 1)
         {
             g.setColour (theme.textDim);
-            g.setFont (makeFont (FontWeight::medium, rangeFontHeight));
+            g.setFont (rangeFont);
             g.drawText (rangeText(), juce::Rectangle<float> (n + rangeTextIndent, y, juce::jmax (m - rangeTextIndent, 0.0f), rh),
                         juce::Justification::centredLeft, true);
         }

@@ -51,6 +51,9 @@ public:
 private:
     KeyText makeKey() const noexcept;
 
+    // Made once: a font per paint costs a look-up of the shared typefaces and an allocation.
+    juce::Font nameFont, valueFont, rangeFont;
+
     float correlations[numBands] = { 0.0f, 0.0f, 0.0f };
     bool bandActive[numBands] = { false, false, false };
     KeyText lastKey;

@@ -42,7 +42,15 @@ juce::String statusWord (int status)
 }
 } // namespace
 
-CorrelationReadout::CorrelationReadout() = default;
+CorrelationReadout::CorrelationReadout()
+    : valueFont (boldFont (valueFontHeight)),
+      statusFont (semiBoldFont (statusFontHeight)),
+      scaleFont (mediumFont (scaleFontHeight)),
+      lowestLabelFont (mediumFont (lowestLabelFontHeight)),
+      lowestValueFont (boldFont (lowestValueFontHeight)),
+      legendFont (mediumFont (legendFontHeight))
+{
+}
 CorrelationReadout::~CorrelationReadout() = default;
 
 void CorrelationReadout::setValues (bool isActive, float newCorrelation, bool isLowestValid, float newLowest)
@@ -76,9 +84,9 @@ void CorrelationReadout::paint (juce::Graphics& g)
 
     g.setColour (colour);
     drawTabularText (g, active ? formatSigned (correlation, 2) : noValueDash, takeTop (area, valueRow),
-                     boldFont (valueFontHeight), juce::Justification::centredLeft);
+                     valueFont, juce::Justification::centredLeft);
 
-    g.setFont (semiBoldFont (statusFontHeight));
+    g.setFont (statusFont);
     g.drawText (statusWord (status), takeTop (area, statusRow),
                 juce::Justification::centredLeft, true);
 
@@ -87,7 +95,7 @@ void CorrelationReadout::paint (juce::Graphics& g)
                   meterKnobRadius, meterTrackHeight);
 
     const auto scale = takeTop (area, scaleRow).reduced (scaleInset, 0.0f);
-    g.setFont (mediumFont (scaleFontHeight));
+    g.setFont (scaleFont);
     g.setColour (t.textDim);
     g.drawText (minusSign + "1", scale, juce::Justification::centredLeft, true);
     g.drawText ("0", scale, juce::Justification::centred, true);
@@ -95,13 +103,13 @@ void CorrelationReadout::paint (juce::Graphics& g)
 
     takeTop (area, sectionGap);
     const auto lowestArea = takeTop (area, lowestRow);
-    g.setFont (mediumFont (lowestLabelFontHeight));
+    g.setFont (lowestLabelFont);
     g.drawText ("Lowest in 8 s", lowestArea, juce::Justification::centredLeft, true);
     g.setColour (lowestValid ? statusColour (correlationStatus (lowest), false) : t.textDim);
     drawTabularText (g, lowestValid ? formatSigned (lowest, 2) : noValueDash, lowestArea,
-                     boldFont (lowestValueFontHeight), juce::Justification::centredRight);
+                     lowestValueFont, juce::Justification::centredRight);
 
-    auto drawLegendItem = [&g, &t] (juce::Rectangle<float> item, juce::Colour swatch, const juce::String& text, float thickness)
+    auto drawLegendItem = [this, &g, &t] (juce::Rectangle<float> item, juce::Colour swatch, const juce::String& text, float thickness)
     {
         const auto cell = item.removeFromLeft (juce::jmin (item.getWidth(), swatchCell));
         g.setColour (swatch);
@@ -109,7 +117,7 @@ void CorrelationReadout::paint (juce::Graphics& g)
                                           thickness / 2.0f));
         item.removeFromLeft (juce::jmin (item.getWidth(), swatchGap));
         g.setColour (t.textDim);
-        g.setFont (mediumFont (legendFontHeight));
+        g.setFont (legendFont);
         g.drawText (text, item, juce::Justification::centredLeft, true);
     };
 

@@ -32,6 +32,8 @@ public:
     juce::String getKeyText() const { return lastKey.toString(); }
 
 private:
+    // Made once: a font per paint costs a look-up of the shared typefaces and an allocation.
+    juce::Font valueFont, statusFont, scaleFont, lowestLabelFont, lowestValueFont, legendFont;
     bool active = false;
     bool lowestValid = false;
     float correlation = 0.0f;

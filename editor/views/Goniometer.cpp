@@ -89,6 +89,8 @@ void includeNonZero (CellBounds& bounds, const Value* values, int count, int fir
 } // namespace
 
 Goniometer::Goniometer()
+    : labelFont (boldFont (labelFontHeight)),
+      captionFont (mediumFont (captionFontHeight))
 {
     const juce::Colour white (0xffffffffu);
 
@@ -282,6 +284,7 @@ void Goniometer::fade()
         liveLeft = liveTop = liveRight = liveBottom = 0;
     }
 
+    const auto previousInk = traceInk;
     traceInk = ink.right >= 0 ? juce::Rectangle<int>::leftTopRightBottom (ink.left, ink.top, ink.right + 1, ink.bottom + 1)
                              : juce::Rectangle<int>();
 
@@ -292,7 +295,25 @@ void Goniometer::fade()
         liveLeft = liveTop = liveRight = liveBottom = 0;
     }
 
-    repaint();
+    // Outside the old and the new ink the view's pixels stay as they are: the frame, grid and
+    // captions are the same and the trace is transparent there.
+    repaint (inkArea (previousInk).getUnion (inkArea (traceInk)));
+}
+
+juce::Rectangle<int> Goniometer::inkArea (juce::Rectangle<int> cells) const
+{
+    if (cells.isEmpty() || gridWidth <= 0 || gridHeight <= 0)
+        return {};
+
+    // The same rectangle paint clips the trace to, with a pixel to spare for rounding at
+    // fractional display scales.
+    const auto cellWidth = (float) getWidth() / (float) gridWidth, cellHeight = (float) getHeight() / (float) gridHeight;
+    const auto ink = cells.expanded (inkMarginCells).toFloat();
+    return juce::Rectangle<float>::leftTopRightBottom (ink.getX() * cellWidth, ink.getY() * cellHeight,
+                                                       ink.getRight() * cellWidth, ink.getBottom() * cellHeight)
+               .getSmallestIntegerContainer()
+               .expanded (1)
+               .getIntersection (getLocalBounds());
 }
 
 //==============================================================================
@@ -323,7 +344,7 @@ void Goniometer::renderBackground (float scale)
     g.drawLine (cx, cy - r, cx, cy + r, axisWidth);
     g.drawLine (cx - r, cy, cx + r, cy, axisWidth);
 
-    g.setFont (boldFont (labelFontHeight));
+    g.setFont (labelFont);
     g.setColour (atOpacity (ScreenColours::label, labelOpacity));
     g.drawText ("M", juce::Rectangle<float> (cx - 12.0f, cy - r + 1.0f, 24.0f, 16.0f), juce::Justification::centred, true);
     g.drawText ("L", juce::Rectangle<float> (cx - d - 18.0f, cy - d - 16.0f, 20.0f, 16.0f), juce::Justification::centred, true);
@@ -343,14 +364,16 @@ void Goniometer::paint (juce::Graphics& g)
     const auto r = resolutionFor (g.getInternalContext().getPhysicalPixelScaleFactor());
 
     if (r != resolution)
+    {
+        // A new grid drops the trace, which may lie outside the area being painted now.
         setResolution (r);
+        repaint();
+    }
 
     drawViewBackground (g, background, bounds, deviceBackground, deviceBackgroundScale, *this);
 
     const juce::Graphics::ScopedSaveState state (g);
-    g.reduceClipRegion (roundedRectanglePath ({ traceClipInset, traceClipInset, juce::jmax (w - 2.0f * traceClipInset, 0.0f),
-                                                juce::jmax (h - 2.0f * traceClipInset, 0.0f) },
-                                              traceClipCorner));
+    g.reduceClipRegion (traceClip);
     g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
 
     if (! traceInk.isEmpty())
@@ -366,7 +389,7 @@ void Goniometer::paint (juce::Graphics& g)
         g.drawImage (traceImage, bounds, juce::RectanglePlacement::stretchToFit);
     }
 
-    g.setFont (mediumFont (captionFontHeight));
+    g.setFont (captionFont);
     g.setColour (atOpacity (ScreenColours::label, captionOpacity));
     const auto captions = bounds.reduced (captionInsetX, captionInsetY).removeFromBottom (captionHeight);
     g.drawText ("Up: mono", captions, juce::Justification::centredLeft, true);
@@ -375,6 +398,10 @@ void Goniometer::paint (juce::Graphics& g)
 
 void Goniometer::resized()
 {
+    const auto w = (float) getWidth(), h = (float) getHeight();
+    traceClip = roundedRectanglePath ({ traceClipInset, traceClipInset, juce::jmax (w - 2.0f * traceClipInset, 0.0f),
+                                        juce::jmax (h - 2.0f * traceClipInset, 0.0f) },
+                                      traceClipCorner);
     setResolution (resolution);
     background = {};
     deviceBackground = {};

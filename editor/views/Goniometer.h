@@ -80,6 +80,11 @@ private:
     float autoGain = 3.0f;
     bool hasTrace = false;
     juce::Rectangle<int> traceInk;      // cells of the trace image that are not transparent
+    juce::Path traceClip;               // the screen's rounded inside, made when the size changes
+    juce::Font labelFont, captionFont;  // hold their typefaces for the view's life
+
+    /** The view's pixels that drawing the trace within the given cells can touch. */
+    juce::Rectangle<int> inkArea (juce::Rectangle<int> cells) const;
     // Cells that may hold a non-zero intensity; every cell outside is 0 and its pixel transparent,
     // so fading leaves them alone.
     int liveLeft = 0, liveTop = 0, liveRight = 0, liveBottom = 0;   // right and bottom exclusive

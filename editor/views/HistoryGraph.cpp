@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <limits>
+#include <tuple>
 
 namespace
 {
@@ -31,6 +32,10 @@ constexpr float valueLabelX = 2.0f, valueLabelWidth = 36.0f;
 constexpr float lowBandOpacity = 0.9f, lowBandWidth = 1.6f;
 constexpr float fullLineWidth = 2.4f, areaOpacity = 0.15f;
 constexpr float dotDiameter = 9.0f, dotRingDiameter = 8.0f, dotRingWidth = 1.2f, dotRingOpacity = 0.8f;
+
+// The lines' caps and the newest-value dot reach this far past the plot; the labels outside it
+// never change, so a new history repaints only the plot and this margin.
+constexpr int plotRepaintMargin = 6;
 
 // Zone labels.
 constexpr float pillInset = 6.0f, pillPadding = 14.0f, pillHeight = 18.0f, pillCorner = 6.0f, pillOpacity = 0.82f;
@@ -100,7 +105,8 @@ void HistoryGraph::setHistory (const float* full, const float* low, int newHead)
     fullHistory = full;
     lowHistory = low;
     head = positiveModulo (newHead, ringSize);
-    repaint();
+    repaint (plotArea (getLocalBounds().toFloat()).getSmallestIntegerContainer().expanded (plotRepaintMargin)
+                 .getIntersection (getLocalBounds()));
 }
 
 void HistoryGraph::renderBackground (float scale)
@@ -268,24 +274,38 @@ void HistoryGraph::paint (juce::Graphics& g)
         g.drawEllipse (juce::Rectangle<float> (dotRingDiameter, dotRingDiameter).withCentre (centre), dotRingWidth);
     }
 
-    const auto labelFont = semiBoldFont (labelFontHeight);
-    auto drawZoneLabel = [&] (const juce::String& text, float correlation, int zoneStatus)
+    for (const auto& label : zoneLabels)
     {
-        const auto box = zoneLabelBox (text, correlation, plot);
         g.setColour (atOpacity (ScreenColours::bottom, pillOpacity));
-        g.fillPath (roundedRectanglePath (box, pillCorner));
-        g.setColour (statusColour (zoneStatus, true));
-        g.setFont (labelFont);
-        g.drawText (text, box, juce::Justification::centred, false);
-    };
-
-    drawZoneLabel ("Holds in mono", 0.42f, Severity::safe);
-    drawZoneLabel ("Very wide", 0.15f, Severity::check);
-    drawZoneLabel ("Cancels in mono", -0.86f, Severity::notSafe);
+        g.fillPath (label.pill);
+        g.setColour (statusColour (label.status, true));
+        label.text.draw (g);
+    }
 }
 
 void HistoryGraph::resized()
 {
+    const auto plot = plotArea (getLocalBounds().toFloat());
+    const auto labelFont = semiBoldFont (labelFontHeight);
+    const std::array<std::tuple<const char*, float, int>, 3> zones { { { "Holds in mono", 0.42f, Severity::safe },
+                                                                      { "Very wide", 0.15f, Severity::check },
+                                                                      { "Cancels in mono", -0.86f, Severity::notSafe } } };
+
+    for (size_t i = 0; i < zones.size(); ++i)
+    {
+        const auto [text, correlation, status] = zones[i];
+        const auto box = zoneLabelBox (text, correlation, plot);
+        auto& label = zoneLabels[i];
+        label.pill = roundedRectanglePath (box, pillCorner);
+        label.status = status;
+
+        // Laid out as Graphics::drawText would: one line, centred in the pill, never shortened.
+        label.text.clear();
+        label.text.addCurtailedLineOfText (labelFont, text, 0.0f, 0.0f, box.getWidth(), false);
+        label.text.justifyGlyphs (0, label.text.getNumGlyphs(), box.getX(), box.getY(), box.getWidth(), box.getHeight(),
+                                  juce::Justification::centred);
+    }
+
     background = {};
     deviceBackground = {};
 }

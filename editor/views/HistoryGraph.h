@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 /** The last eight seconds of phase correlation on a dark screen: the full mix as a thick line
@@ -70,6 +72,17 @@ private:
     juce::Image background;
     juce::Image deviceBackground;       // background resampled once to a whole display scale
     float deviceBackgroundScale = 0.0f;
+
+    // The zone labels drawn over the trace: their pills and laid-out texts depend only on the
+    // size, so they are made when it changes rather than on every repaint.
+    struct ZoneLabel
+    {
+        juce::Path pill;
+        juce::GlyphArrangement text;
+        int status = 0;
+    };
+
+    std::array<ZoneLabel, 3> zoneLabels;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HistoryGraph)
 };

@@ -38,6 +38,12 @@ constexpr int resetHeight = 26;
 } // namespace
 
 MonoDropView::MonoDropView()
+    : dashFont (boldFont (34.0f)),
+      numberFont (boldFont (42.0f)),
+      unitFont (semiBoldFont (17.0f)),
+      captionFont (mediumFont (12.5f)),
+      scaleFont (mediumFont (12.0f)),
+      worstFont (semiBoldFont (13.5f))
 {
     resetButton.setButtonText ("Reset");
     resetButton.setTooltip ("Forget the max and start measuring again");
@@ -133,12 +139,11 @@ void MonoDropView::paint (juce::Graphics& g)
 
     if (active && isSilent (dropDb))
     {
-        g.setFont (boldFont (34.0f));
+        g.setFont (dashFont);
         g.drawText ("Silent", valueRow, juce::Justification::centredLeft, true);
     }
     else
     {
-        const auto numberFont = boldFont (42.0f);
         const auto number = valueText (active, dropDb);
         drawTabularText (g, number, valueRow, numberFont, juce::Justification::centredLeft);
 
@@ -150,7 +155,7 @@ void MonoDropView::paint (juce::Graphics& g)
                 numberWidth += glyphAdvance (numberFont, p.getAndAdvance());
 
             const auto unitX = numberWidth + unitGap;
-            g.setFont (semiBoldFont (17.0f));
+            g.setFont (unitFont);
             g.drawText ("dB", juce::Rectangle<float> (unitX, valueRow.getY(), juce::jmax (width - unitX, 0.0f),
                                                       juce::jmax (valueRow.getHeight() - unitLift, 0.0f)),
                         juce::Justification::bottomLeft, true);
@@ -158,7 +163,7 @@ void MonoDropView::paint (juce::Graphics& g)
     }
 
     g.setColour (theme.textDim);
-    g.setFont (mediumFont (12.5f));
+    g.setFont (captionFont);
     g.drawText (sentence (active, dropDb), area.removeFromTop (sentenceRowHeight), juce::Justification::centredLeft, true);
 
     area.removeFromTop (gapHeight);
@@ -175,7 +180,7 @@ void MonoDropView::paint (juce::Graphics& g)
 
     const auto scaleRow = area.removeFromTop (scaleRowHeight).reduced (scaleInset, 0.0f);
     g.setColour (theme.textDim);
-    g.setFont (mediumFont (12.0f));
+    g.setFont (scaleFont);
     g.drawText ("0 dB", scaleRow, juce::Justification::centredLeft, true);
     g.drawText (minusSign + "12 dB", scaleRow, juce::Justification::centredRight, true);
 
@@ -183,7 +188,7 @@ void MonoDropView::paint (juce::Graphics& g)
 
     const auto maxRow = area.removeFromTop (maxRowHeight);
     g.setColour (theme.text);
-    g.setFont (semiBoldFont (13.5f));
+    g.setFont (worstFont);
     g.drawText (maxText (worstDb), maxRow.withWidth (juce::jmax (width - resetSpace, 0.0f)),
                 juce::Justification::centredLeft, true);
 }

@@ -62,6 +62,8 @@ public:
     juce::String getKeyText() const { return lastKey.toString(); }
 
 private:
+    // Made once: a font per paint costs a look-up of the shared typefaces and an allocation.
+    juce::Font dashFont, numberFont, unitFont, captionFont, scaleFont, worstFont;
     bool active = false;
     float dropDb = 0.0f;
     float worstDb = 0.0f;

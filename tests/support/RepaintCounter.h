@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <utility>
+
 /*  Counts the repaints a component asks for, so that tests can check when a view repaints and
     when it rightly stays quiet. It is installed as the component's cached image, which JUCE tells
     of every repaint request; painting the component still runs its own paint().
@@ -31,11 +33,14 @@ public:
     }
 
     int count() const noexcept { return repaints; }
-    void reset() noexcept { repaints = 0; }
+    void reset() noexcept { repaints = 0; areas.clear(); }
+
+    /** The areas asked for since the last reset or takeAreas, in the component's coordinates. */
+    juce::RectangleList<int> takeAreas() { return std::exchange (areas, {}); }
 
     void paint (juce::Graphics& g) override { owner.paint (g); }
-    bool invalidateAll() override { ++repaints; return true; }
-    bool invalidate (const juce::Rectangle<int>&) override { ++repaints; return true; }
+    bool invalidateAll() override { ++repaints; areas.add (owner.getLocalBounds()); return true; }
+    bool invalidate (const juce::Rectangle<int>& area) override { ++repaints; areas.add (area); return true; }
     void releaseResources() override {}
 
 private:
@@ -43,4 +48,5 @@ private:
 
     juce::Component& owner;
     int repaints = 0;
+    juce::RectangleList<int> areas;
 };

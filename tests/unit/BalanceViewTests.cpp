@@ -4,8 +4,11 @@
 #include "processor/VerdictGrades.h"
 #include "support/ComponentTesting.h"
 #include "support/RepaintCounter.h"
+#include "support/WindowPicture.h"
 
 #include <gtest/gtest.h>
+
+#include <iterator>
 
 namespace
 {
@@ -137,6 +140,37 @@ TEST_F (BalanceViewTest, RepaintsOnlyWhenAShownTextChanges)
         repaints.reset();
         show (step.active, step.balance, step.peak, step.hold, step.clip);
         EXPECT_EQ (repaints.count() > 0, step.repaints) << step.what;
+    }
+}
+
+TEST_F (BalanceViewTest, RepaintingOnlyTheAskedRowsGivesTheSamePixelsAsAFullPaint)
+{
+    // A changed balance repaints the header and balance rows, a changed peak only its channel's
+    // row; a window showing only those must match a full paint.
+    struct Step { bool active; float balance, peakLeft, peakRight, holdLeft, holdRight; bool clipLeft, clipRight; };
+    const Step steps[] = {
+        { true, 0.5f, -12.0f, -20.0f, -10.0f, -18.0f, false, false },
+        { true, 0.5f, -11.0f, -20.0f, -10.0f, -18.0f, false, false },   // left peak alone
+        { true, 0.5f, -11.0f, -3.0f, -10.0f, -2.0f, false, false },     // right peak and hold
+        { true, -4.0f, -11.0f, -3.0f, -10.0f, -2.0f, false, false },    // balance alone, to the left
+        { true, 11.0f, -0.1f, -3.0f, 0.0f, -2.0f, true, false },        // far right; left clips
+        { true, 0.1f, -0.1f, -120.0f, 0.0f, -120.0f, true, false },     // Centred; right silent
+        { false, 0.1f, -60.0f, -120.0f, -47.0f, -120.0f, false, true }, // signal gone; right latch
+    };
+
+    for (auto scale : { 1.0f, 2.0f, 1.5f })
+    {
+        BalanceView balance;
+        balance.setSize (186, 134);
+        WindowPicture window (balance, scale);
+
+        for (size_t i = 0; i < std::size (steps); ++i)
+        {
+            const auto& s = steps[i];
+            balance.setValues (s.active, s.balance, s.peakLeft, s.peakRight, s.holdLeft, s.holdRight, s.clipLeft, s.clipRight);
+            window.repaintAskedAreas();
+            EXPECT_EQ (window.pixelsUnlikeAFullPaint(), 0) << "scale " << scale << ", step " << i;
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 #include "editor/look/Theme.h"
 #include "editor/views/Goniometer.h"
 #include "support/RepaintCounter.h"
+#include "support/WindowPicture.h"
 
 #include <gtest/gtest.h>
 
@@ -217,20 +218,30 @@ TEST (Goniometer, TraceFadesAwayOnTheFortiethTickAndThenStopsRepainting)
     feed (scope, points);
     ASSERT_FLOAT_EQ (scope.cellAt (75, 75), 1.0f);
 
+    // A tick repaints while the trace shows: once its only cell has faded to a transparent
+    // pixel, the view looks the same and asks for nothing, though the grid still decays.
+    auto shows = [&] { return scope.getTraceImage().getPixelAt (75, 75).getAlpha() > 0; };
+    auto ticksShowing = 0;
+
     for (int tick = 1; tick <= 39; ++tick)
     {
+        const auto showedBefore = shows();
+        const auto repaintsBefore = repaints.count();
         scope.addPoints (nullptr, 0);   // the editor's tick without points
         scope.fade();
+        ticksShowing += shows() ? 1 : 0;
+        EXPECT_EQ (repaints.count() - repaintsBefore, showedBefore || shows() ? 1 : 0) << "tick " << tick;
     }
 
+    EXPECT_GT (ticksShowing, 10);
+    EXPECT_FALSE (shows());
     EXPECT_TRUE (scope.isTracing());
     EXPECT_NEAR (scope.cellAt (75, 75), std::pow (0.84f, 39.0f), 1.0e-6f);
-    EXPECT_EQ (repaints.count(), 39);
+    const auto repaintsWhileFading = repaints.count();
 
     scope.fade();
     EXPECT_FALSE (scope.isTracing());
     EXPECT_EQ (scope.cellAt (75, 75), 0.0f);
-    EXPECT_EQ (repaints.count(), 40);
     EXPECT_EQ (scope.getTraceImage().getPixelAt (75, 75).getAlpha(), 0);
 
     for (int tick = 0; tick < 5; ++tick)
@@ -239,7 +250,7 @@ TEST (Goniometer, TraceFadesAwayOnTheFortiethTickAndThenStopsRepainting)
         scope.fade();
     }
 
-    EXPECT_EQ (repaints.count(), 40) << "a faded scope without signal repaints nothing";
+    EXPECT_EQ (repaints.count(), repaintsWhileFading) << "a faded scope without signal repaints nothing";
 }
 
 TEST (Goniometer, TraceImageTakesTheRampColourOfEachCell)
@@ -362,5 +373,40 @@ TEST (Goniometer, PaintShowsTheStretchedBackgroundAndTraceAtEveryScale)
                 differing += viaPaint.getPixelAt (x, y) != shown.getPixelAt (x, y) ? 1 : 0;
 
         EXPECT_EQ (differing, 0) << "scale " << scale;
+    }
+}
+
+TEST (Goniometer, RepaintingOnlyTheAskedAreasGivesTheSamePixelsAsAFullPaint)
+{
+    // A window repaints only the areas the view asks for; whatever the trace does (moves, grows,
+    // jumps across the screen, dies away), the pixels outside them must already be right.
+    for (auto scale : { 1.0f, 2.0f, 1.5f })
+    {
+        Goniometer scope;
+        scope.setSize (254, 254);
+        WindowPicture window (scope, scale);
+        juce::Random random (11);
+        std::vector<ScopePoint> points (200);
+
+        for (int tick = 0; tick < 90; ++tick)
+        {
+            // A small cloud drifting across, a jump to the far side at tick 20, silence from 30.
+            const auto cx = tick < 20 ? -0.4f + 0.02f * (float) tick : 0.5f;
+            const auto cy = tick < 20 ? 0.1f : -0.3f;
+
+            for (auto& p : points)
+                p = { cx + random.nextFloat() * 0.1f, cy + random.nextFloat() * 0.1f };
+
+            if (tick < 30)
+                feed (scope, points);
+            else
+                scope.addPoints (nullptr, 0);
+
+            scope.fade();
+            window.repaintAskedAreas();
+            ASSERT_EQ (window.pixelsUnlikeAFullPaint(), 0) << "scale " << scale << ", tick " << tick;
+        }
+
+        EXPECT_FALSE (scope.isTracing());
     }
 }

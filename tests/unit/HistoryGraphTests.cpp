@@ -4,12 +4,14 @@
 #include "editor/views/ViewHelpers.h"
 #include "processor/ValueText.h"
 #include "support/RepaintCounter.h"
+#include "support/WindowPicture.h"
 #include "tests/support/ImageCompare.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <climits>
+#include <cmath>
 #include <functional>
 #include <limits>
 
@@ -250,6 +252,33 @@ TEST (HistoryGraph, RepaintsOnEveryHandOverAndThemeSwitch)
     render (graph);
     graph.setSize (400, 254);
     EXPECT_TRUE (graph.getBackground().isNull());
+}
+
+TEST (HistoryGraph, RepaintingOnlyTheAskedAreaGivesTheSamePixelsAsAFullPaint)
+{
+    // A new history repaints only the plot: the lines, the dot at the newest value and the zone
+    // labels, with values at the plot's edges and a gap, must all lie inside what it asks for.
+    for (auto scale : { 1.0f, 2.0f, 1.5f })
+    {
+        HistoryGraph graph;
+        graph.setSize (532, 254);
+        WindowPicture window (graph, scale);
+        Ring full, low;
+
+        for (int step = 0; step < 6; ++step)
+        {
+            for (int i = 0; i < HistoryGraph::ringSize; ++i)
+            {
+                const auto phase = 0.05f * (float) (i + 37 * step);
+                full[(size_t) i] = (i / 60 + step) % 5 == 3 ? gap : std::sin (phase) * (step == 2 ? 1.5f : 1.0f);
+                low[(size_t) i] = std::cos (phase) * (step == 4 ? 1.5f : 1.0f);
+            }
+
+            graph.setHistory (full.data(), low.data(), 11 * step);
+            window.repaintAskedAreas();
+            EXPECT_EQ (window.pixelsUnlikeAFullPaint(), 0) << "scale " << scale << ", step " << step;
+        }
+    }
 }
 
 TEST (HistoryGraph, BackgroundShowsTheSameAtEveryScaleWhetherCopiedOrResampled)
