@@ -164,6 +164,14 @@ void HistoryGraph::renderBackground (float scale)
     }
 }
 
+void HistoryGraph::strokeTrace (juce::Graphics& g, const juce::Path& trace, float width)
+{
+    // What Graphics::strokePath does, into a stroke path that keeps its storage between repaints.
+    juce::PathStrokeType (width, juce::PathStrokeType::curved, juce::PathStrokeType::rounded)
+        .createStrokedPath (stroke, trace, {}, g.getInternalContext().getPhysicalPixelScaleFactor());
+    g.fillPath (stroke);
+}
+
 void HistoryGraph::paint (juce::Graphics& g)
 {
     const auto bounds = getLocalBounds().toFloat();
@@ -190,7 +198,8 @@ void HistoryGraph::paint (juce::Graphics& g)
 
     if (lowHistory != nullptr)
     {
-        juce::Path low;
+        auto& low = lowTrace;
+        low.clear();
         auto penDown = false;
 
         for (int i = 0; i < ringSize; ++i)
@@ -214,10 +223,13 @@ void HistoryGraph::paint (juce::Graphics& g)
         }
 
         g.setColour (atOpacity (ScreenColours::lowBand, lowBandOpacity));
-        g.strokePath (low, juce::PathStrokeType (lowBandWidth, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+        strokeTrace (g, low, lowBandWidth);
     }
 
-    juce::Path line, area;
+    auto& line = fullTrace;
+    auto& area = fullArea;
+    line.clear();
+    area.clear();
     const auto zeroY = plot.getY() + 0.5f * plot.getHeight();
     auto runOpen = false;
     auto runEndX = 0.0f;
@@ -261,7 +273,7 @@ void HistoryGraph::paint (juce::Graphics& g)
     g.setGradientFill (faint);
     g.fillPath (area);
     g.setGradientFill (status);
-    g.strokePath (line, juce::PathStrokeType (fullLineWidth, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    strokeTrace (g, line, fullLineWidth);
 
     const auto newest = valueAt (fullHistory, ringSize - 1);
 

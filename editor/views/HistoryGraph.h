@@ -65,6 +65,8 @@ public:
     const juce::Image& getBackground() const noexcept { return background; }
 
 private:
+    void strokeTrace (juce::Graphics& g, const juce::Path& trace, float width);
+
     float backgroundScale = 0.0f;
     const float* fullHistory = nullptr;
     const float* lowHistory = nullptr;
@@ -83,6 +85,10 @@ private:
     };
 
     std::array<ZoneLabel, 3> zoneLabels;
+
+    // The traces and their strokes, remade on every repaint into storage kept from the last one
+    // so that a repaint does not allocate them afresh.
+    juce::Path lowTrace, fullTrace, fullArea, stroke;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HistoryGraph)
 };
