@@ -129,10 +129,12 @@ void Goniometer::setResolution (float cellsPerPixel)
     gridHeight = juce::jmax (minGridCells, roundHalfEven ((float) getHeight() * cellsPerPixel));
     intensity.assign ((size_t) gridWidth * (size_t) gridHeight, 0.0f);
     rowIndices.assign ((size_t) gridWidth, 0);
+    rowLiveLeft.assign ((size_t) gridHeight, gridWidth);
+    rowLiveRight.assign ((size_t) gridHeight, 0);
     traceImage = juce::Image (juce::Image::ARGB, gridWidth, gridHeight, true);
     traceInk = {};
     hasTrace = false;
-    liveLeft = liveTop = liveRight = liveBottom = 0;
+    liveTop = liveBottom = 0;
 }
 
 float Goniometer::cellAt (int i, int j) const noexcept
@@ -168,7 +170,9 @@ void Goniometer::addPoints (const ScopePoint* points, int count)
     const auto w = juce::jlimit (minPointWeight, maxPointWeight, pointWeightBudget / (float) count) * splatWeight;
     const auto lastColumn = (float) (gridWidth - 1), lastRow = (float) (gridHeight - 1);
     auto* cells = intensity.data();
-    auto splatLeft = gridWidth, splatTop = gridHeight, splatRight = -1, splatBottom = -1;
+    auto* __restrict rowLefts = rowLiveLeft.data();
+    auto* __restrict rowRights = rowLiveRight.data();
+    auto splatTop = gridHeight, splatBottom = -1;
 
     for (int n = 0; n < count; ++n)
     {
@@ -182,10 +186,14 @@ void Goniometer::addPoints (const ScopePoint* points, int count)
             continue;
 
         const auto i = (int) x, j = (int) y;
-        splatLeft = juce::jmin (splatLeft, i);
-        splatRight = juce::jmax (splatRight, i);
         splatTop = juce::jmin (splatTop, j);
         splatBottom = juce::jmax (splatBottom, j);
+
+        // Each splat reaches one cell right of and below its own.
+        rowLefts[j] = juce::jmin (rowLefts[j], i);
+        rowRights[j] = juce::jmax (rowRights[j], i + 2);
+        rowLefts[j + 1] = juce::jmin (rowLefts[j + 1], i);
+        rowRights[j + 1] = juce::jmax (rowRights[j + 1], i + 2);
         const auto fx = x - (float) i, fy = y - (float) j;
         auto* cell = cells + (size_t) j * (size_t) gridWidth + (size_t) i;
         cell[0] += (1.0f - fx) * (1.0f - fy) * w;
@@ -194,21 +202,16 @@ void Goniometer::addPoints (const ScopePoint* points, int count)
         cell[gridWidth + 1] += fx * fy * w;
     }
 
-    if (splatRight >= 0)
+    if (splatBottom >= 0)
     {
-        // Each splat reaches one cell right of and below its own.
-        if (liveRight <= liveLeft)
+        if (liveBottom <= liveTop)
         {
-            liveLeft = splatLeft;
             liveTop = splatTop;
-            liveRight = splatRight + 2;
             liveBottom = splatBottom + 2;
         }
         else
         {
-            liveLeft = juce::jmin (liveLeft, splatLeft);
             liveTop = juce::jmin (liveTop, splatTop);
-            liveRight = juce::jmax (liveRight, splatRight + 2);
             liveBottom = juce::jmax (liveBottom, splatBottom + 2);
         }
     }
@@ -232,7 +235,6 @@ void Goniometer::fade()
         const juce::Image::BitmapData pixels (traceImage, juce::Image::BitmapData::writeOnly);
         const auto* ramp = colourRamp.data();
 
-        const auto count = liveRight - liveLeft;
         auto* __restrict indices = rowIndices.data();
 
         // Only the live cells: the others are 0, stay 0 and are already drawn transparent. Each
@@ -240,6 +242,12 @@ void Goniometer::fade()
         // ends of what still glows and what is still non-zero.
         for (int j = liveTop; j < liveBottom; ++j)
         {
+            const auto liveLeft = rowLiveLeft[(size_t) j];
+            const auto count = rowLiveRight[(size_t) j] - liveLeft;
+
+            if (count <= 0)
+                continue;
+
             auto* __restrict cells = intensity.data() + (size_t) j * (size_t) gridWidth + (size_t) liveLeft;
             std::int32_t rowLargestBits = 0;
 
@@ -268,20 +276,28 @@ void Goniometer::fade()
                 pixel[k] = ramp[indices[k]];
 
             includeNonZero (ink, indices, count, liveLeft, j);
-            includeNonZero (next, cells, count, liveLeft, j);
+
+            CellBounds rowNext { gridWidth, gridHeight };
+            includeNonZero (rowNext, cells, count, liveLeft, j);
+            rowLiveLeft[(size_t) j] = rowNext.right >= 0 ? rowNext.left : gridWidth;
+            rowLiveRight[(size_t) j] = rowNext.right >= 0 ? rowNext.right + 1 : 0;
+
+            if (rowNext.right >= 0)
+            {
+                next.top = juce::jmin (next.top, j);
+                next.bottom = j;
+            }
         }
     }
 
-    if (next.right >= 0)
+    if (next.bottom >= 0)
     {
-        liveLeft = next.left;
         liveTop = next.top;
-        liveRight = next.right + 1;
         liveBottom = next.bottom + 1;
     }
     else
     {
-        liveLeft = liveTop = liveRight = liveBottom = 0;
+        liveTop = liveBottom = 0;
     }
 
     const auto previousInk = traceInk;
@@ -291,8 +307,10 @@ void Goniometer::fade()
     if (largest < deadTrace)
     {
         std::fill (intensity.begin(), intensity.end(), 0.0f);
+        std::fill (rowLiveLeft.begin(), rowLiveLeft.end(), gridWidth);
+        std::fill (rowLiveRight.begin(), rowLiveRight.end(), 0);
         hasTrace = false;
-        liveLeft = liveTop = liveRight = liveBottom = 0;
+        liveTop = liveBottom = 0;
     }
 
     // Outside the old and the new ink the view's pixels stay as they are: the frame, grid and

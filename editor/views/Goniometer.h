@@ -85,9 +85,12 @@ private:
 
     /** The view's pixels that drawing the trace within the given cells can touch. */
     juce::Rectangle<int> inkArea (juce::Rectangle<int> cells) const;
-    // Cells that may hold a non-zero intensity; every cell outside is 0 and its pixel transparent,
-    // so fading leaves them alone.
-    int liveLeft = 0, liveTop = 0, liveRight = 0, liveBottom = 0;   // right and bottom exclusive
+    // Cells that may hold a non-zero intensity: the rows liveTop to liveBottom, and in each row the
+    // columns rowLiveLeft to rowLiveRight (both exclusive ends; none when right <= left). Every
+    // cell outside is 0 and its pixel transparent, so fading leaves them alone. A trace's rows
+    // are far narrower than the box around all of them.
+    int liveTop = 0, liveBottom = 0;
+    std::vector<int> rowLiveLeft, rowLiveRight;
     std::array<juce::PixelARGB, 256> colourRamp;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Goniometer)
