@@ -410,3 +410,48 @@ TEST (Goniometer, RepaintingOnlyTheAskedAreasGivesTheSamePixelsAsAFullPaint)
         EXPECT_FALSE (scope.isTracing());
     }
 }
+
+TEST (Goniometer, FadeDecaysEveryCellAndRedrawsItsPixelWhereverTheTraceWandered)
+{
+    // A trace that jumps between distant rows and columns leaves cells glowing far outside
+    // the newest points: each tick every one of them must decay and show its new colour.
+    Goniometer scope;
+    scope.setSize (100, 100);
+    const std::vector<ScopePoint> spots { { 0.3f, 0.1f }, { -0.2f, 0.25f }, { 0.05f, -0.3f }, { -0.35f, -0.1f },
+                                          { 0.2f, 0.2f }, { 0.0f, 0.0f }, { 0.4f, -0.05f } };
+    const auto width = scope.getGridWidth(), height = scope.getGridHeight();
+    std::vector<float> before ((size_t) width * (size_t) height);
+
+    for (int tick = 0; tick < 40; ++tick)
+    {
+        const auto spot = spots[(size_t) tick % spots.size()];
+        auto points = repeated (spot, 64);
+
+        for (size_t n = 0; n < points.size(); ++n)
+            points[n].left += 0.002f * (float) n;
+
+        feed (scope, points);
+
+        for (int j = 0; j < height; ++j)
+            for (int i = 0; i < width; ++i)
+                before[(size_t) (j * width + i)] = scope.cellAt (i, j);
+
+        scope.fade();
+
+        for (int j = 0; j < height; ++j)
+        {
+            for (int i = 0; i < width; ++i)
+            {
+                auto expected = before[(size_t) (j * width + i)] * 0.84f;
+
+                if (std::fpclassify (expected) == FP_SUBNORMAL)
+                    expected = 0.0f;
+
+                ASSERT_EQ (scope.cellAt (i, j), expected) << "tick " << tick << ", cell " << i << ", " << j;
+                const auto index = (int) std::min (255.0f, expected * 63.75f);
+                ASSERT_EQ (scope.getTraceImage().getPixelAt (i, j), juce::Colour (scope.rampColour (index).getUnpremultiplied()))
+                    << "tick " << tick << ", cell " << i << ", " << j;
+            }
+        }
+    }
+}
