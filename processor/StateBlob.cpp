@@ -101,13 +101,14 @@ void limitParameterValues (juce::ValueTree& state, const juce::AudioProcessorVal
 
         const auto& range = parameter->getNormalisableRange();
         // A number text with a long exponent would overflow JUCE's conversion.
-        const auto number = value->isString() ? XmlTextGuard::limitNumberText (value->toString()).getDoubleValue()
-                                              : static_cast<double> (*value);
+        const auto text = value->isString() ? value->toString() : juce::String();
+        const auto limited = value->isString() ? XmlTextGuard::limitNumberText (text) : juce::String();
+        const auto number = value->isString() ? limited.getDoubleValue() : static_cast<double> (*value);
         const auto usable = std::isfinite (number)
                                 ? juce::jlimit (static_cast<double> (range.start), static_cast<double> (range.end), number)
                                 : static_cast<double> (range.convertFrom0to1 (parameter->getDefaultValue()));
 
-        if (usable != number || (value->isString() && XmlTextGuard::needsNumberLimit (value->toString())))
+        if (usable != number || limited != text)
             child.setProperty (parameterValueKey, usable, nullptr);
     }
 }

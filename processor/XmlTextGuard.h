@@ -19,6 +19,11 @@ public:
         far less than what would exhaust a host thread's stack. */
     static constexpr int defaultMaxDepth = 64;
 
+    // The longest number texts JUCE's number readers convert without overflowing: whole numbers
+    // of this many digits fit a 64-bit integer, and no double needs more exponent digits.
+    static constexpr int maxWholeNumberDigits = 18;
+    static constexpr int maxExponentDigits = 4;
+
     /** Whether the text is plain, well-formed XML that JUCE's reader handles safely: valid UTF-8;
         an optional XML declaration with a UTF encoding; comments and processing instructions only
         outside the root element; no document type; ASCII names that JUCE's reader reads whole

@@ -23,25 +23,10 @@ prefix="$deps/prefix"
 triple=x86_64-w64-mingw32
 jobs=4
 
-sudo=()
-if [ "$(id -u)" -ne 0 ]; then
-    sudo=(sudo)
-fi
-
-packages=(
-    g++ make cmake pkg-config juce-modules-source libgtest-dev
-    g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev
+scripts/install-deps.sh \
+    g++ make cmake pkg-config juce-modules-source libgtest-dev \
+    g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev \
     dpkg-dev wine wine64 xvfb xauth libx11-dev
-)
-missing=()
-for p in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ "${#missing[@]}" -gt 0 ]; then
-    export DEBIAN_FRONTEND=noninteractive
-    "${sudo[@]}" apt-get update -qq
-    "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
 
 # Debian's source packages, through a private list made from this machine's own archive entries,
 # so the system's apt configuration is left as it is.

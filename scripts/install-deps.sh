@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need. Works as root or through sudo, and
-# does nothing when everything is already installed.
+# Installs the Debian packages the build and the tests need, or the packages named as arguments.
+# Works as root or through sudo, and does nothing when everything is already installed.
 set -euo pipefail
 
 packages=(
@@ -11,6 +11,10 @@ packages=(
     xvfb xauth x11-utils fontconfig-config fonts-dejavu-core
     clang-22 libclang-rt-22-dev llvm-22     # the RealtimeSanitizer stage, its runtime and symbolizer
 )
+
+if [ "$#" -gt 0 ]; then
+    packages=("$@")
+fi
 
 missing=()
 for p in "${packages[@]}"; do

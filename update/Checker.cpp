@@ -94,8 +94,7 @@ Checker::~Checker()
     // ended inside the HTTP client could leave its locks held and take the host down.
     notify();
 
-    if (! waitForThreadToExit (closeWaitMs))
-        waitForThreadToExit (-1);
+    waitForThreadToExit (-1);
 
     weakThis = nullptr;
     masterReference.clear();

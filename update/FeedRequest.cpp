@@ -131,7 +131,6 @@ bool FeedRequest::start()
         return true;
 
     done.store (true, std::memory_order_release);
-    finished.signal();
     return false;
 }
 
@@ -207,7 +206,6 @@ void FeedRequest::perform()
     }
 
     done.store (true, std::memory_order_release);
-    finished.signal();
 }
 
 } // namespace LarkUpdate

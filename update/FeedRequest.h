@@ -12,7 +12,7 @@ namespace LarkUpdate
     its own after its owner has gone: the HTTP client on Linux waits in select() for up to the
     whole connection time-out after a cancel, and a thread is never ended by force.
 
-    The owner starts it, waits for finished (or stops waiting), and may cancel it from any
+    The owner starts it, waits until isFinished() (or stops waiting), and may cancel it from any
     thread. Once cancelled or abandoned it reports nothing anywhere; its thread ends when the
     client returns, at the latest after the time-out. Detached threads still running when the
     plug-in's module is unloaded are waited for (a bounded time) before its code goes away.
@@ -37,7 +37,6 @@ public:
     void cancel();
 
     /** Signalled when the fetch has ended; body and requestOk are then final. */
-    juce::WaitableEvent finished { true };
 
     bool isFinished() const noexcept { return done.load (std::memory_order_acquire); }
 

@@ -1,5 +1,7 @@
 #include "update/UpdateFeed.h"
 
+#include "processor/XmlTextGuard.h"
+
 namespace LarkUpdate
 {
 namespace
@@ -128,8 +130,8 @@ bool avoidsReaderPitfalls (const juce::String& text)
 // Runs only on text that passed withinNestingLimit.
 bool numbersWithinReaderRange (const juce::String& text)
 {
-    constexpr int maxIntegerDigits = 18;      // 10^18 - 1 is well below the int64 limit
-    constexpr int maxExponentDigits = 4;      // beyond 10^308 a double is infinite anyway
+    constexpr int maxIntegerDigits = XmlTextGuard::maxWholeNumberDigits;
+    constexpr int maxExponentDigits = XmlTextGuard::maxExponentDigits;
 
     enum class Part { none, integer, fraction, exponentSign, exponent };
     auto part = Part::none;

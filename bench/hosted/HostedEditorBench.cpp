@@ -16,6 +16,7 @@
 #include "host/vst3host/HostedPlugin.h"
 
 #include "support/MessagePump.h"
+#include "support/PrivateHome.h"
 
 #include <X11/Xlib.h>
 
@@ -387,11 +388,7 @@ int main (int argc, char** argv)
 
     // The user's settings are left alone: the plug-in keeps its theme and scales in a private
     // folder, and checks for no updates.
-    const auto home = juce::File::createTempFile ("tessaline-bench-home");
-    home.createDirectory();
-    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-    setenv ("XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
-    setenv ("LARKHOLLOW_NO_UPDATE_CHECK", "1", 1);
+    const auto home = makePrivateHome ("tessaline-bench-home");
 
     // Under a bare Xvfb: thread support, and X errors reported instead of ending the process.
     XInitThreads();
