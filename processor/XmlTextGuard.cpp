@@ -10,8 +10,6 @@ namespace
 constexpr int maxHexReferenceDigits = 8;        // as many as JUCE's reader takes
 constexpr int maxDecimalReferenceDigits = 12;   // as many as JUCE's reader takes
 constexpr juce::int64 maxCodePoint = 0x10ffff;
-constexpr int maxExponentDigits = XmlTextGuard::maxExponentDigits;
-constexpr int maxWholeNumberDigits = XmlTextGuard::maxWholeNumberDigits;
 constexpr int maxBinarySizeDigits = 9;          // a binary value's size stays below 1e9 bytes
 
 bool isAsciiLetter (char c) noexcept  { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
