@@ -26,7 +26,9 @@ run_under_display()
 
     # One test at a time: the tests of a run share the prefix's user settings. ctest's summary
     # is kept for the stage's last line.
-    (cd "$build" && ctest --no-tests=error --output-on-failure -j 1 --timeout 300) >"$scratch/ctest.log" 2>&1
+    # A test whose Wine process dies before it runs (seen once: no output, 0.01 s) is started once
+    # more; a test that fails twice fails the stage.
+    (cd "$build" && ctest --no-tests=error --output-on-failure -j 1 --timeout 300 --repeat until-pass:2) >"$scratch/ctest.log" 2>&1
     local rc=$?
     grep -v -E 'tests passed, [0-9]+ tests? failed out of' "$scratch/ctest.log"
 
