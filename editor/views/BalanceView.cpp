@@ -16,6 +16,7 @@ constexpr float centredBelowDb = 0.25f;
 constexpr float barRangeDb = 6.0f;          // the balance bar spans -6..+6 dB
 constexpr float peakFloorDb = -48.0f;       // the peak bars span -48..0 dBFS
 constexpr float infinityAtDb = -99.0f;
+constexpr const char* minusSignUtf8 = "\xe2\x88\x92";   // minusSign
 
 constexpr float headerHeight = 20.0f;
 constexpr float balanceRowHeight = 18.0f;
@@ -48,6 +49,19 @@ constexpr float markerOverhang = 2.0f;
 // knob's and the pill's anti-aliased rims) is left behind.
 constexpr int rowRepaintMargin = 2;
 
+// How far apart two levels with the same one-decimal text can be, in dB.
+constexpr float shownStepDb = 0.1f;
+
+// How far a part's drawing may reach past the box it is laid out in (anti-aliased rims, the
+// hold marker above and below its bar); a part whose box, grown by this, misses the area being
+// repainted is not drawn at all.
+constexpr float inkOverhang = 3.0f;
+
+bool needsDrawing (juce::Graphics& g, juce::Rectangle<float> box, float overhangY = inkOverhang)
+{
+    return g.clipRegionIntersects (box.expanded (inkOverhang, overhangY).getSmallestIntegerContainer());
+}
+
 // Where the peak gradient changes colour, as proportions of the bar: a hard step from safe to
 // check at -6 dBFS, then a blend from check at -0.548 dBFS into not safe at 0 dBFS.
 constexpr double safeUntil = 0.874;
@@ -62,7 +76,7 @@ BalanceView::BalanceView()
       scaleFont (mediumFont (12.0f)),
       channelFont (boldFont (13.5f)),
       clipFont (boldFont (12.0f)),
-      readoutFont (semiBoldFont (13.5f))
+      readoutText (semiBoldFont (13.5f))
 {
 }
 
@@ -93,10 +107,17 @@ int BalanceView::status (bool isActive, float balance) noexcept
 
 juce::String BalanceView::peakText (float peak)
 {
-    if (peak <= infinityAtDb)
-        return minusSign + "inf";
+    KeyText text;
+    writePeakText (text, peak);
+    return text.toString();
+}
 
-    return formatSigned (peak, 1);
+void BalanceView::writePeakText (KeyText& text, float peak) noexcept
+{
+    if (peak <= infinityAtDb)
+        text.append (minusSignUtf8).append ("inf");
+    else
+        text.appendSigned (peak, 1);
 }
 
 BalanceView::ChannelRow BalanceView::channelRow (juce::Rectangle<float> row, float width, bool isClipped) noexcept
@@ -152,41 +173,111 @@ void BalanceView::setValues (bool isActive, float balance, float peakLeftDb, flo
     balanceKey.appendFlag (active).appendFixed (balanceDb, 1)
               .append ("|").appendFlag (std::abs (shownBalance (balanceDb)) < centredBelowDb);
 
-    KeyText channelKey[2];
+    KeyText peakKey[2], holdKey[2];
+    KeyText key;
+    key.append (balanceKey);
 
     for (int c = 0; c < 2; ++c)
-        channelKey[c].appendFixed (peakDb[c], 1).appendFixed (holdDb[c], 1).appendFlag (clip[c])
-                     .append ("|").appendFlag (peakDb[c] <= infinityAtDb).appendFlag (holdDb[c] > peakFloorDb);
-
-    KeyText key;
-    key.appendFlag (active).appendFixed (balanceDb, 1)
-       .appendFixed (peakDb[0], 1).appendFixed (peakDb[1], 1)
-       .appendFixed (holdDb[0], 1).appendFixed (holdDb[1], 1)
-       .appendFlag (clip[0]).appendFlag (clip[1]);
-
-    key.append ("|").appendFlag (std::abs (shownBalance (balanceDb)) < centredBelowDb)
-       .appendFlag (peakDb[0] <= infinityAtDb).appendFlag (peakDb[1] <= infinityAtDb)
-       .appendFlag (holdDb[0] > peakFloorDb).appendFlag (holdDb[1] > peakFloorDb);
+    {
+        peakKey[c].appendFixed (peakDb[c], 1).appendFlag (clip[c]).appendFlag (peakDb[c] <= infinityAtDb);
+        holdKey[c].appendFixed (holdDb[c], 1).appendFlag (holdDb[c] > peakFloorDb);
+        key.append ("|").append (peakKey[c]).append (holdKey[c]);
+    }
 
     if (key == lastKey)
         return;
 
+    const auto first = lastKey == KeyText();
     lastKey = key;
 
     if (balanceKey != lastBalanceKey)
     {
         lastBalanceKey = balanceKey;
-        repaint (balanceRowsArea());
+
+        if (! first)
+            repaint (balanceRowsArea());
     }
 
     for (int c = 0; c < 2; ++c)
     {
-        if (channelKey[c] != lastChannelKey[c])
+        const auto peakChanged = peakKey[c] != lastPeakKey[c];
+
+        if (peakChanged || holdKey[c] != lastHoldKey[c])
         {
-            lastChannelKey[c] = channelKey[c];
-            repaint (channelRowArea (c));
+            lastPeakKey[c] = peakKey[c];
+            lastHoldKey[c] = holdKey[c];
+
+            if (! first)
+                repaintChannel (c, peakChanged);
         }
     }
+
+    if (first)
+    {
+        for (int c = 0; c < 2; ++c)
+        {
+            shownPeakDb[c] = peakDb[c];
+            shownHoldDb[c] = holdDb[c];
+            shownClip[c] = clip[c];
+        }
+
+        repaint();
+    }
+}
+
+void BalanceView::repaintChannel (int channel, bool peakTextChanged)
+{
+    const auto rowArea = channelRowArea (channel);
+    const auto width = (float) getWidth();
+    const auto row = channelRowBounds (channel);
+
+    auto ask = [this, &rowArea] (juce::Rectangle<float> area)
+    {
+        repaint (area.getSmallestIntegerContainer().expanded (rowRepaintMargin).getIntersection (rowArea));
+    };
+
+    if (clip[channel] != shownClip[channel])
+    {
+        // The pill comes or goes and the bar changes its width: the whole row.
+        repaint (rowArea);
+    }
+    else
+    {
+        const auto bar = channelRow (row, width, clip[channel]).bar;
+
+        if (peakTextChanged && ! clip[channel])
+            ask ({ bar.getRight(), row.getY(), juce::jmax (0.0f, width - bar.getRight()), row.getHeight() });
+
+        // What is on screen may have been painted from any value with the same one-decimal text
+        // as the one last asked for: up to a tenth of a dB away, plus a pixel of anti-aliasing.
+        const auto slack = bar.getWidth() * shownStepDb / -peakFloorDb + 1.0f;
+        const auto before = levelToX (shownPeakDb[channel], bar);
+        const auto after = levelToX (peakDb[channel], bar);
+
+        if (before != after)
+        {
+            // Left of the lower end, less its rounded cap, the fill was and stays whole; a fill
+            // shorter than its two caps is rounded on the left too.
+            const auto low = juce::jmin (before, after);
+            const auto left = low - bar.getX() < 2.0f * barCorner + slack ? bar.getX() - slack : low - barCorner - slack;
+            const auto right = juce::jmax (before, after) + slack;
+            ask ({ left, bar.getY(), right - left, bar.getHeight() });
+        }
+
+        const auto markerBefore = holdMarker (shownHoldDb[channel], bar);
+        const auto markerAfter = holdMarker (holdDb[channel], bar);
+
+        if (markerBefore != markerAfter)
+        {
+            for (const auto& marker : { markerBefore, markerAfter })
+                if (! marker.isEmpty())
+                    ask (marker.expanded (slack, 0.0f));
+        }
+    }
+
+    shownPeakDb[channel] = peakDb[channel];
+    shownHoldDb[channel] = holdDb[channel];
+    shownClip[channel] = clip[channel];
 }
 
 juce::Rectangle<int> BalanceView::balanceRowsArea() const
@@ -195,9 +286,15 @@ juce::Rectangle<int> BalanceView::balanceRowsArea() const
         .getIntersection (getLocalBounds());
 }
 
-juce::Rectangle<int> BalanceView::channelRowArea (int channel) const
+juce::Rectangle<float> BalanceView::channelRowBounds (int channel) const
 {
     const auto top = headerHeight + balanceRowHeight + scaleRowHeight + channelGap + (float) channel * channelRowHeight;
+    return { 0.0f, top, (float) getWidth(), channelRowHeight };
+}
+
+juce::Rectangle<int> BalanceView::channelRowArea (int channel) const
+{
+    const auto top = channelRowBounds (channel).getY();
     return juce::Rectangle<int> (0, (int) std::floor (top), getWidth(), (int) std::ceil (channelRowHeight))
         .expanded (0, rowRepaintMargin)
         .getIntersection (getLocalBounds());
@@ -214,34 +311,44 @@ void BalanceView::paint (juce::Graphics& g)
     if (const auto* backdrop = backdropBehind (*this))
         paintBackdropBehind (g, *this, *backdrop);
 
+    // The channel rows repaint on almost every tick, mostly on their own: what lies outside the
+    // area being repainted is skipped, texts and all.
     const auto& theme = Theme::current();
     const auto width = (float) getWidth();
     auto area = getLocalBounds().toFloat();
 
-    const auto b = shownBalance (balanceDb);
-    const auto colour = statusColour (status (active, balanceDb), false);
-
     const auto header = area.removeFromTop (headerHeight);
-    g.setColour (theme.textDim);
-    g.setFont (headerFont);
-    g.drawText ("Balance", header, juce::Justification::centredLeft, true);
-
-    g.setColour (colour);
-    g.setFont (sideFont);
-    g.drawText (sideText (active, balanceDb), header, juce::Justification::centredRight, true);
-
     const auto balanceRow = area.removeFromTop (balanceRowHeight);
-    drawMeterBar (g, balanceRow, -barRangeDb, barRangeDb, 0.0f, b, colour, active, knobRadius, trackHeight);
 
-    g.setColour (atOpacity (theme.textDim, tickOpacity));
-    g.fillRect (juce::Rectangle<float> (width * 0.5f - tickWidth * 0.5f, balanceRow.getCentreY() - tickHeight * 0.5f,
-                                        tickWidth, tickHeight));
+    if (needsDrawing (g, header.getUnion (balanceRow)))
+    {
+        const auto b = shownBalance (balanceDb);
+        const auto colour = statusColour (status (active, balanceDb), false);
+
+        g.setColour (theme.textDim);
+        g.setFont (headerFont);
+        g.drawText ("Balance", header, juce::Justification::centredLeft, true);
+
+        g.setColour (colour);
+        g.setFont (sideFont);
+        g.drawText (sideText (active, balanceDb), header, juce::Justification::centredRight, true);
+
+        drawMeterBar (g, balanceRow, -barRangeDb, barRangeDb, 0.0f, b, colour, active, knobRadius, trackHeight);
+
+        g.setColour (atOpacity (theme.textDim, tickOpacity));
+        g.fillRect (juce::Rectangle<float> (width * 0.5f - tickWidth * 0.5f, balanceRow.getCentreY() - tickHeight * 0.5f,
+                                            tickWidth, tickHeight));
+    }
 
     const auto scaleRow = area.removeFromTop (scaleRowHeight);
-    g.setColour (theme.textDim);
-    g.setFont (scaleFont);
-    g.drawText ("L", scaleRow, juce::Justification::centredLeft, true);
-    g.drawText ("R", scaleRow, juce::Justification::centredRight, true);
+
+    if (needsDrawing (g, scaleRow))
+    {
+        g.setColour (theme.textDim);
+        g.setFont (scaleFont);
+        g.drawText ("L", scaleRow, juce::Justification::centredLeft, true);
+        g.drawText ("R", scaleRow, juce::Justification::centredRight, true);
+    }
 
     area.removeFromTop (channelGap);
 
@@ -251,29 +358,44 @@ void BalanceView::paint (juce::Graphics& g)
 
 void BalanceView::paintChannel (juce::Graphics& g, juce::Rectangle<float> row, int channel)
 {
+    if (! needsDrawing (g, row))
+        return;
+
     const auto& theme = Theme::current();
     const auto parts = channelRow (row, (float) getWidth(), clip[channel]);
 
-    g.setColour (theme.text);
-    g.setFont (channelFont);
-    g.drawText (channel == 0 ? "L" : "R", parts.label, juce::Justification::centredLeft, true);
-
-    if (clip[channel])
-    {
-        g.setColour (theme.notSafe);
-        g.fillRoundedRectangle (parts.pill, pillCorner);
-        g.setColour (juce::Colours::white);
-        g.setFont (clipFont);
-        g.drawText ("CLIP", parts.pill, juce::Justification::centred, true);
-    }
-    else
+    if (needsDrawing (g, parts.label))
     {
         g.setColour (theme.text);
-        drawTabularText (g, peakText (peakDb[channel]), parts.readout, readoutFont,
-                         juce::Justification::centredRight);
+        g.setFont (channelFont);
+        g.drawText (channel == 0 ? "L" : "R", parts.label, juce::Justification::centredLeft, true);
+    }
+
+    if (needsDrawing (g, parts.readout))
+    {
+        if (clip[channel])
+        {
+            g.setColour (theme.notSafe);
+            g.fillRoundedRectangle (parts.pill, pillCorner);
+            g.setColour (juce::Colours::white);
+            g.setFont (clipFont);
+            g.drawText ("CLIP", parts.pill, juce::Justification::centred, true);
+        }
+        else
+        {
+            // Written into a buffer: the readout repaints on almost every tick.
+            KeyText readout;
+            writePeakText (readout, peakDb[channel]);
+            g.setColour (theme.text);
+            readoutText.draw (g, juce::CharPointer_UTF8 (readout.toUTF8()), parts.readout, juce::Justification::centredRight);
+        }
     }
 
     const auto bar = parts.bar;
+
+    if (! needsDrawing (g, bar, markerOverhang + inkOverhang))
+        return;
+
     g.setColour (theme.line);
     g.fillRoundedRectangle (bar, barCorner);
 

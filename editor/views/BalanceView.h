@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/views/KeyText.h"
+#include "editor/views/TabularText.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -50,6 +51,9 @@ public:
     /** A channel's peak readout in dBFS: minus sign and "inf" at or below -99 dB. */
     static juce::String peakText (float peakDb);
 
+    /** peakText appended to a key, without allocating. */
+    static void writePeakText (KeyText& text, float peakDb) noexcept;
+
     /** The parts of one channel row, in pixels of the view. */
     struct ChannelRow
     {
@@ -79,14 +83,26 @@ private:
     float holdDb[2] = { -100.0f, -100.0f };
     bool clip[2] = { false, false };
     KeyText lastKey;
-    // What the header and balance rows, and each channel's row, show: a change repaints only its
-    // own rows, since the peaks move on almost every tick and the balance far less often.
-    KeyText lastBalanceKey, lastChannelKey[2];
-    juce::Font headerFont, sideFont, scaleFont, channelFont, clipFont, readoutFont;   // made once
+    // What the header and balance rows, and each channel's readout and bar, show: a change
+    // repaints only its own part, since the peaks move on almost every tick and the balance far
+    // less often.
+    KeyText lastBalanceKey, lastPeakKey[2], lastHoldKey[2];
+    // The values that the channel rows were last asked to show; the next change repaints the bar
+    // between them and the new values only.
+    float shownPeakDb[2] = { -100.0f, -100.0f };
+    float shownHoldDb[2] = { -100.0f, -100.0f };
+    bool shownClip[2] = { false, false };
+    juce::Font headerFont, sideFont, scaleFont, channelFont, clipFont;   // made once
+    TabularText readoutText;
 
     /** The view's area that the header and balance rows, or one channel's row, paint. */
     juce::Rectangle<int> balanceRowsArea() const;
     juce::Rectangle<int> channelRowArea (int channel) const;
+    juce::Rectangle<float> channelRowBounds (int channel) const;
+
+    /** Asks for the parts of a channel's row that differ between what it was last asked to show
+        and its current values. */
+    void repaintChannel (int channel, bool peakTextChanged);
 
     void paintChannel (juce::Graphics&, juce::Rectangle<float> row, int channel);
 

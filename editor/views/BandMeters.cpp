@@ -25,14 +25,29 @@ constexpr float lowBandOverhang = 6.0f, lowBandInset = 2.0f, lowBandCorner = 9.0
 constexpr float lowBandAlphaDark = 0.1f, lowBandAlphaLight = 0.06f;
 
 constexpr int handleX = 50, handleWidth = 84;
+
+constexpr const char* noValueDashUtf8 = "\xe2\x80\x93";   // noValueDash
+
+// A row's value repaints with this much of its surroundings, for the anti-aliased rims of its
+// knob and digits.
+constexpr int repaintMargin = 2;
+
+// How far a part's drawing may reach past the box it is laid out in; a part whose box, grown by
+// this, misses the area being repainted is not drawn at all.
+constexpr float inkOverhang = 3.0f;
+
+bool needsDrawing (juce::Graphics& g, juce::Rectangle<float> box)
+{
+    return g.clipRegionIntersects (box.expanded (inkOverhang).getSmallestIntegerContainer());
+}
 } // namespace
 
 BandMeters::BandMeters (juce::RangedAudioParameter& lowSplit, juce::RangedAudioParameter& highSplit)
     : lowHandle (lowSplit, "< "),
       highHandle (highSplit, "> "),
       nameFont (makeFont (FontWeight::bold, nameFontHeight)),
-      valueFont (makeFont (FontWeight::bold, valueFontHeight)),
-      rangeFont (makeFont (FontWeight::medium, rangeFontHeight))
+      rangeFont (makeFont (FontWeight::medium, rangeFontHeight)),
+      valueDigits (makeFont (FontWeight::bold, valueFontHeight))
 {
     lowHandle.setTooltip ("Where the low band ends. Drag to move it, Shift for fine steps, double-click for 150 Hz.");
     highHandle.setTooltip ("Where the high band starts. Drag to move it, Shift for fine steps, double-click for 2.5 kHz.");
@@ -50,26 +65,67 @@ void BandMeters::setValues (const float newCorrelations[numBands], const bool ac
         bandActive[b] = active[b];
     }
 
-    auto key = makeKey();
-
-    if (key != lastKey)
-    {
-        lastKey = key;
-        repaint();
-    }
-}
-
-KeyText BandMeters::makeKey() const noexcept
-{
+    KeyText rowKey[numBands];
     KeyText key;
 
     for (int b = 0; b < numBands; ++b)
-        key.appendFlag (bandActive[b]).appendSigned (correlations[b], valueDecimals);
+    {
+        rowKey[b] = makeRowKey (b);
+        key.append (rowKey[b]);
+    }
 
+    const auto splitKey = makeSplitKey();
+    key.append (splitKey);
+
+    if (key == lastKey)
+        return;
+
+    // A split moves the range text and the handles; otherwise only the rows whose value changed
+    // repaint, and only their value and bar.
+    const auto everything = lastKey == KeyText() || splitKey != lastSplitKey;
+    lastKey = key;
+    lastSplitKey = splitKey;
+
+    for (int b = 0; b < numBands; ++b)
+    {
+        if (rowKey[b] != lastRowKey[b])
+        {
+            lastRowKey[b] = rowKey[b];
+
+            if (! everything)
+                repaint (rowValueArea (b));
+        }
+    }
+
+    if (everything)
+        repaint();
+}
+
+KeyText BandMeters::makeRowKey (int row) const noexcept
+{
+    KeyText key;
+    key.appendFlag (bandActive[row]).appendSigned (correlations[row], valueDecimals);
+    return key;
+}
+
+KeyText BandMeters::makeSplitKey() const noexcept
+{
     // The splits' texts (the range text and the handles) follow the parameters.
+    KeyText key;
     key.append ("|").appendExact ((double) lowHandle.parameter.getValue())
        .append ("|").appendExact ((double) highHandle.parameter.getValue());
     return key;
+}
+
+juce::Rectangle<int> BandMeters::rowValueArea (int row) const noexcept
+{
+    const auto bounds = rowBounds (row);
+    const auto w = bounds.getWidth();
+    const auto n = juce::jmin (w, nameWidth);
+    const auto m = juce::jmin (w - n, middleWidth);
+
+    return bounds.withLeft (n + m).getSmallestIntegerContainer().expanded (repaintMargin)
+                 .getIntersection (getLocalBounds());
 }
 
 juce::Rectangle<float> BandMeters::rowBounds (int row) const noexcept
@@ -85,7 +141,17 @@ int BandMeters::bandStatus (int band, float correlation) noexcept
 
 juce::String BandMeters::valueText (int band) const
 {
-    return bandActive[band] ? formatSigned (correlations[band], valueDecimals) : noValueDash;
+    KeyText text;
+    writeValueText (text, band);
+    return text.toString();
+}
+
+void BandMeters::writeValueText (KeyText& text, int band) const noexcept
+{
+    if (bandActive[band])
+        text.appendSigned (correlations[band], valueDecimals);
+    else
+        text.append (noValueDashUtf8);
 }
 
 juce::Colour BandMeters::valueColour (int band) const
@@ -107,6 +173,8 @@ void BandMeters::paint (juce::Graphics& g)
     if (const auto* backdrop = backdropBehind (*this))
         paintBackdropBehind (g, *this, *backdrop);
 
+    // A changed value repaints only its own row's value and bar: whatever lies outside the area
+    // being repainted is skipped, texts and all.
     const auto& theme = Theme::current();
     const auto w = (float) getWidth();
 
@@ -117,18 +185,29 @@ void BandMeters::paint (juce::Graphics& g)
 
         if (r == 0)
         {
-            g.setColour (atOpacity (theme.accent, theme.isDark ? lowBandAlphaDark : lowBandAlphaLight));
-            g.fillPath (roundedRectanglePath ({ -lowBandOverhang, y + lowBandInset, juce::jmax (w + 2.0f * lowBandOverhang, 0.0f),
-                                                juce::jmax (rh - 2.0f * lowBandInset, 0.0f) },
-                                              lowBandCorner));
+            const juce::Rectangle<float> accent { -lowBandOverhang, y + lowBandInset, juce::jmax (w + 2.0f * lowBandOverhang, 0.0f),
+                                                  juce::jmax (rh - 2.0f * lowBandInset, 0.0f) };
+
+            if (needsDrawing (g, accent))
+            {
+                g.setColour (atOpacity (theme.accent, theme.isDark ? lowBandAlphaDark : lowBandAlphaLight));
+                g.fillPath (roundedRectanglePath (accent, lowBandCorner));
+            }
         }
+
+        if (! needsDrawing (g, row))
+            continue;
 
         const auto colour = valueColour (r);
         const auto n = juce::jmin (w, nameWidth);
+        const juce::Rectangle<float> name (0.0f, y, n, rh);
 
-        g.setColour (theme.text);
-        g.setFont (nameFont);
-        g.drawText (bandNames[r], juce::Rectangle<float> (0.0f, y, n, rh), juce::Justification::centredLeft, true);
+        if (needsDrawing (g, name))
+        {
+            g.setColour (theme.text);
+            g.setFont (nameFont);
+            g.drawText (bandNames[r], name, juce::Justification::centredLeft, true);
+        }
 
         const auto m = juce::jmin (w - n, middleWidth);
         const auto v = juce::jmin (w - n - m, valueWidth);
@@ -136,17 +215,30 @@ void BandMeters::paint (juce::Graphics& g)
 
         if (r == 1)
         {
-            g.setColour (theme.textDim);
-            g.setFont (rangeFont);
-            g.drawText (rangeText(), juce::Rectangle<float> (n + rangeTextIndent, y, juce::jmax (m - rangeTextIndent, 0.0f), rh),
-                        juce::Justification::centredLeft, true);
+            const juce::Rectangle<float> range (n + rangeTextIndent, y, juce::jmax (m - rangeTextIndent, 0.0f), rh);
+
+            if (needsDrawing (g, range))
+            {
+                g.setColour (theme.textDim);
+                g.setFont (rangeFont);
+                g.drawText (rangeText(), range, juce::Justification::centredLeft, true);
+            }
         }
 
-        g.setColour (bandActive[r] ? colour : theme.textDim);
-        drawTabularText (g, valueText (r), { w - v, y, v, rh }, valueFont, juce::Justification::centredRight);
+        const juce::Rectangle<float> value (w - v, y, v, rh);
 
-        drawMeterBar (g, { n + m, y, b - juce::jmin (b, barGap), rh }, -1.0f, 1.0f, 0.0f, correlations[r], colour,
-                      bandActive[r], barKnobRadius, barTrackHeight);
+        if (needsDrawing (g, value))
+        {
+            KeyText text;
+            writeValueText (text, r);
+            g.setColour (bandActive[r] ? colour : theme.textDim);
+            valueDigits.draw (g, juce::CharPointer_UTF8 (text.toUTF8()), value, juce::Justification::centredRight);
+        }
+
+        const juce::Rectangle<float> bar (n + m, y, b - juce::jmin (b, barGap), rh);
+
+        if (needsDrawing (g, bar))
+            drawMeterBar (g, bar, -1.0f, 1.0f, 0.0f, correlations[r], colour, bandActive[r], barKnobRadius, barTrackHeight);
     }
 }
 

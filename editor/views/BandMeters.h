@@ -2,6 +2,7 @@
 
 #include "editor/controls/DragValue.h"
 #include "editor/views/KeyText.h"
+#include "editor/views/TabularText.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -31,6 +32,9 @@ public:
     /** What the value column of a band shows, and in which colour: the signed correlation in its
         status colour, or a dash in the dim text colour while the band is not measured. */
     juce::String valueText (int band) const;
+
+    /** valueText appended to a key, without allocating. */
+    void writeValueText (KeyText& text, int band) const noexcept;
     juce::Colour valueColour (int band) const;
 
     /** The status of a band's correlation: the low band grades more strictly than the others. */
@@ -48,15 +52,24 @@ public:
     DragValue lowHandle;
     DragValue highHandle;
 
+    /** The part of row r that its value and bar cover, in whole pixels: what a change of that
+        band's shown value repaints (the name, the range text and the handles stay). */
+    juce::Rectangle<int> rowValueArea (int row) const noexcept;
+
 private:
-    KeyText makeKey() const noexcept;
+    /** What row r's value and bar show. */
+    KeyText makeRowKey (int row) const noexcept;
+
+    /** The splits' positions, which the range text and the handles show. */
+    KeyText makeSplitKey() const noexcept;
 
     // Made once: a font per paint costs a look-up of the shared typefaces and an allocation.
-    juce::Font nameFont, valueFont, rangeFont;
+    juce::Font nameFont, rangeFont;
+    TabularText valueDigits;
 
     float correlations[numBands] = { 0.0f, 0.0f, 0.0f };
     bool bandActive[numBands] = { false, false, false };
-    KeyText lastKey;
+    KeyText lastKey, lastRowKey[numBands], lastSplitKey;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BandMeters)
 };

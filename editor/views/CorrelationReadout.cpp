@@ -28,6 +28,21 @@ juce::Rectangle<float> takeTop (juce::Rectangle<float>& area, float height)
     return area.removeFromTop (juce::jmin (height, area.getHeight()));
 }
 
+constexpr const char* noValueDashUtf8 = "\xe2\x80\x93";   // noValueDash
+
+// The current value or the lowest value repaints with this much of its surroundings, for
+// anti-aliased rims.
+constexpr int repaintMargin = 2;
+
+// How far a part's drawing may reach past the box it is laid out in; a part whose box, grown by
+// this, misses the area being repainted is not drawn at all.
+constexpr float inkOverhang = 3.0f;
+
+bool needsDrawing (juce::Graphics& g, juce::Rectangle<float> box)
+{
+    return g.clipRegionIntersects (box.expanded (inkOverhang).getSmallestIntegerContainer());
+}
+
 juce::String statusWord (int status)
 {
     switch (status)
@@ -43,12 +58,12 @@ juce::String statusWord (int status)
 } // namespace
 
 CorrelationReadout::CorrelationReadout()
-    : valueFont (boldFont (valueFontHeight)),
-      statusFont (semiBoldFont (statusFontHeight)),
+    : statusFont (semiBoldFont (statusFontHeight)),
       scaleFont (mediumFont (scaleFontHeight)),
       lowestLabelFont (mediumFont (lowestLabelFontHeight)),
-      lowestValueFont (boldFont (lowestValueFontHeight)),
-      legendFont (mediumFont (legendFontHeight))
+      legendFont (mediumFont (legendFontHeight)),
+      valueDigits (boldFont (valueFontHeight)),
+      lowestDigits (boldFont (lowestValueFontHeight))
 {
 }
 CorrelationReadout::~CorrelationReadout() = default;
@@ -60,15 +75,58 @@ void CorrelationReadout::setValues (bool isActive, float newCorrelation, bool is
     lowestValid = isLowestValid;
     lowest = newLowest;
 
-    KeyText key;
-    key.appendFlag (isActive).appendSigned (newCorrelation, 2)
-       .appendFlag (isLowestValid).appendSigned (newLowest, 2);
+    KeyText currentKey, lowestKey;
+    currentKey.appendFlag (isActive).appendSigned (newCorrelation, 2);
+    lowestKey.appendFlag (isLowestValid).appendSigned (newLowest, 2);
 
-    if (key != lastKey)
-    {
-        lastKey = key;
+    KeyText key;
+    key.append (currentKey).append (lowestKey);
+
+    if (key == lastKey)
+        return;
+
+    const auto first = lastKey == KeyText();
+    lastKey = key;
+
+    const auto currentChanged = currentKey != lastCurrentKey;
+    const auto lowestChanged = lowestKey != lastLowestKey;
+
+    if (first)
         repaint();
-    }
+    else if (currentChanged && lowestChanged)
+        repaint (currentArea().getUnion (lowestArea()));
+    else
+        repaint (currentChanged ? currentArea() : lowestArea());
+
+    lastCurrentKey = currentKey;
+    lastLowestKey = lowestKey;
+}
+
+CorrelationReadout::Rows CorrelationReadout::rows() const noexcept
+{
+    auto area = getLocalBounds().toFloat();
+    Rows r;
+    r.value = takeTop (area, valueRow);
+    r.status = takeTop (area, statusRow);
+    takeTop (area, sectionGap);
+    r.meter = takeTop (area, meterRow);
+    r.scale = takeTop (area, scaleRow);
+    takeTop (area, sectionGap);
+    r.lowest = takeTop (area, lowestRow);
+    r.legend = area.removeFromBottom (juce::jmin (legendHeight, area.getHeight()));
+    return r;
+}
+
+juce::Rectangle<int> CorrelationReadout::currentArea() const noexcept
+{
+    const auto r = rows();
+    return r.value.getUnion (r.status).getUnion (r.meter).getSmallestIntegerContainer()
+                  .expanded (repaintMargin).getIntersection (getLocalBounds());
+}
+
+juce::Rectangle<int> CorrelationReadout::lowestArea() const noexcept
+{
+    return rows().lowest.getSmallestIntegerContainer().expanded (repaintMargin).getIntersection (getLocalBounds());
 }
 
 void CorrelationReadout::paint (juce::Graphics& g)
@@ -76,38 +134,66 @@ void CorrelationReadout::paint (juce::Graphics& g)
     if (const auto* backdrop = backdropBehind (*this))
         paintBackdropBehind (g, *this, *backdrop);
 
+    // The current value repaints on its own on almost every tick: whatever lies outside the area
+    // being repainted is skipped, texts and all.
     const auto& t = Theme::current();
-    auto area = getLocalBounds().toFloat();
+    const auto r = rows();
 
     const auto status = active ? correlationStatus (correlation) : (int) Severity::none;
     const auto colour = statusColour (status, false);
 
-    g.setColour (colour);
-    drawTabularText (g, active ? formatSigned (correlation, 2) : noValueDash, takeTop (area, valueRow),
-                     valueFont, juce::Justification::centredLeft);
+    if (needsDrawing (g, r.value))
+    {
+        KeyText value;
 
-    g.setFont (statusFont);
-    g.drawText (statusWord (status), takeTop (area, statusRow),
-                juce::Justification::centredLeft, true);
+        if (active)
+            value.appendSigned (correlation, 2);
+        else
+            value.append (noValueDashUtf8);
 
-    takeTop (area, sectionGap);
-    drawMeterBar (g, takeTop (area, meterRow), -1.0f, 1.0f, 0.0f, correlation, colour, active,
-                  meterKnobRadius, meterTrackHeight);
+        g.setColour (colour);
+        valueDigits.draw (g, juce::CharPointer_UTF8 (value.toUTF8()), r.value, juce::Justification::centredLeft);
+    }
 
-    const auto scale = takeTop (area, scaleRow).reduced (scaleInset, 0.0f);
-    g.setFont (scaleFont);
-    g.setColour (t.textDim);
-    g.drawText (minusSign + "1", scale, juce::Justification::centredLeft, true);
-    g.drawText ("0", scale, juce::Justification::centred, true);
-    g.drawText ("+1", scale, juce::Justification::centredRight, true);
+    if (needsDrawing (g, r.status))
+    {
+        g.setColour (colour);
+        g.setFont (statusFont);
+        g.drawText (statusWord (status), r.status, juce::Justification::centredLeft, true);
+    }
 
-    takeTop (area, sectionGap);
-    const auto lowestArea = takeTop (area, lowestRow);
-    g.setFont (lowestLabelFont);
-    g.drawText ("Lowest in 8 s", lowestArea, juce::Justification::centredLeft, true);
-    g.setColour (lowestValid ? statusColour (correlationStatus (lowest), false) : t.textDim);
-    drawTabularText (g, lowestValid ? formatSigned (lowest, 2) : noValueDash, lowestArea,
-                     lowestValueFont, juce::Justification::centredRight);
+    if (needsDrawing (g, r.meter))
+        drawMeterBar (g, r.meter, -1.0f, 1.0f, 0.0f, correlation, colour, active, meterKnobRadius, meterTrackHeight);
+
+    if (needsDrawing (g, r.scale))
+    {
+        const auto scale = r.scale.reduced (scaleInset, 0.0f);
+        g.setFont (scaleFont);
+        g.setColour (t.textDim);
+        g.drawText (minusSign + "1", scale, juce::Justification::centredLeft, true);
+        g.drawText ("0", scale, juce::Justification::centred, true);
+        g.drawText ("+1", scale, juce::Justification::centredRight, true);
+    }
+
+    if (needsDrawing (g, r.lowest))
+    {
+        g.setColour (t.textDim);
+        g.setFont (lowestLabelFont);
+        g.drawText ("Lowest in 8 s", r.lowest, juce::Justification::centredLeft, true);
+
+        KeyText value;
+
+        if (lowestValid)
+            value.appendSigned (lowest, 2);
+        else
+            value.append (noValueDashUtf8);
+
+        g.setColour (lowestValid ? statusColour (correlationStatus (lowest), false) : t.textDim);
+        lowestDigits.draw (g, juce::CharPointer_UTF8 (value.toUTF8()), r.lowest, juce::Justification::centredRight);
+    }
+
+    if (! needsDrawing (g, r.legend))
+        return;
 
     auto drawLegendItem = [this, &g, &t] (juce::Rectangle<float> item, juce::Colour swatch, const juce::String& text, float thickness)
     {
@@ -121,7 +207,7 @@ void CorrelationReadout::paint (juce::Graphics& g)
         g.drawText (text, item, juce::Justification::centredLeft, true);
     };
 
-    auto legend = area.removeFromBottom (juce::jmin (legendHeight, area.getHeight()));
+    auto legend = r.legend;
     drawLegendItem (takeTop (legend, legendItemHeight), t.isDark ? ScreenColours::safe : t.safe, "Full mix", fullMixThickness);
     drawLegendItem (legend, t.isDark ? ScreenColours::lowBand : lightLowBandSwatch, "Low band", lowBandThickness);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/views/KeyText.h"
+#include "editor/views/TabularText.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -31,14 +32,28 @@ public:
     /** The key text of the values last shown, for tests. */
     juce::String getKeyText() const { return lastKey.toString(); }
 
+    /** The rows of the view in its own pixels, from the top. */
+    struct Rows
+    {
+        juce::Rectangle<float> value, status, meter, scale, lowest, legend;
+    };
+
+    Rows rows() const noexcept;
+
+    /** What a change of the current value repaints (its number, status word and meter), and what
+        a change of the lowest value repaints (its row), in whole pixels. */
+    juce::Rectangle<int> currentArea() const noexcept;
+    juce::Rectangle<int> lowestArea() const noexcept;
+
 private:
     // Made once: a font per paint costs a look-up of the shared typefaces and an allocation.
-    juce::Font valueFont, statusFont, scaleFont, lowestLabelFont, lowestValueFont, legendFont;
+    juce::Font statusFont, scaleFont, lowestLabelFont, legendFont;
+    TabularText valueDigits, lowestDigits;
     bool active = false;
     bool lowestValid = false;
     float correlation = 0.0f;
     float lowest = 0.0f;
-    KeyText lastKey;
+    KeyText lastKey, lastCurrentKey, lastLowestKey;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CorrelationReadout)
 };

@@ -34,13 +34,23 @@ public:
     /** UTF-8 text. */
     KeyText& append (const char* utf8) noexcept;
 
+    /** Another key's text. */
+    KeyText& append (const KeyText& other) noexcept;
+
     bool operator== (const KeyText& other) const noexcept;
     bool operator!= (const KeyText& other) const noexcept { return ! operator== (other); }
+
+    /** The text, null-terminated UTF-8; valid until the key changes. */
+    const char* toUTF8() const noexcept { return chars.data(); }
 
     /** The key as a string, for tests and messages; allocates. */
     juce::String toString() const;
 
 private:
+    /** The magnitude of value at the given decimals, as printf's %.*f writes it, into text (room
+        for 64 bytes); returns its length. */
+    static int writeMagnitude (char* text, float value, int decimals) noexcept;
+
     std::array<char, capacity + 1> chars;
     int length = 0;
 

@@ -35,15 +35,29 @@ constexpr int resetWidth = 68;
 constexpr int resetTop = 106;
 constexpr int resetHeight = 26;
 
+constexpr const char* noValueDashUtf8 = "\xe2\x80\x93";   // noValueDash
+
+// A changed part repaints with this much of its surroundings, for anti-aliased rims.
+constexpr int repaintMargin = 2;
+
+// How far a part's drawing may reach past the box it is laid out in; a part whose box, grown by
+// this, misses the area being repainted is not drawn at all.
+constexpr float inkOverhang = 3.0f;
+
+bool needsDrawing (juce::Graphics& g, juce::Rectangle<float> box)
+{
+    return g.clipRegionIntersects (box.expanded (inkOverhang).getSmallestIntegerContainer());
+}
+
 } // namespace
 
 MonoDropView::MonoDropView()
     : dashFont (boldFont (34.0f)),
-      numberFont (boldFont (42.0f)),
       unitFont (semiBoldFont (17.0f)),
       captionFont (mediumFont (12.5f)),
       scaleFont (mediumFont (12.0f)),
-      worstFont (semiBoldFont (13.5f))
+      worstFont (semiBoldFont (13.5f)),
+      numberDigits (boldFont (42.0f))
 {
     resetButton.setButtonText ("Reset");
     resetButton.setTooltip ("Forget the max and start measuring again");
@@ -109,19 +123,69 @@ void MonoDropView::setValues (bool isActive, float drop, float worst)
     dropDb = drop;
     worstDb = worst;
 
-    KeyText key;
-    key.appendFlag (active).appendSigned (dropDb, 1).appendSigned (worstDb, 1);
-
     // The one-decimal numbers alone can stay the same while "Silent", the sentence or the worst
-    // marker changes (-58.96 and -59.0 dB both read -59.0), so those cases join the key too.
-    key.append ("|").appendFlag (isSilent (dropDb)).appendFlag (dropDb > sameLoudnessAboveDb)
-       .appendFlag (isSilent (worstDb)).appendFlag (worstDb < markFromDb);
+    // marker changes (-58.96 and -59.0 dB both read -59.0), so those cases join the keys too.
+    KeyText dropKey, worstKey;
+    dropKey.appendFlag (active).appendSigned (dropDb, 1)
+           .append ("|").appendFlag (isSilent (dropDb)).appendFlag (dropDb > sameLoudnessAboveDb);
+    worstKey.appendSigned (worstDb, 1).append ("|").appendFlag (isSilent (worstDb)).appendFlag (worstDb < markFromDb);
+
+    KeyText key;
+    key.append (dropKey).append (worstKey);
 
     if (key == lastKey)
         return;
 
+    const auto first = lastKey == KeyText();
     lastKey = key;
-    repaint();
+
+    if (first)
+        repaint();
+    else if (dropKey != lastDropKey)
+        repaint (dropArea());
+
+    if (! first && worstKey != lastWorstKey)
+    {
+        repaint (worstBarArea());
+        repaint (maxLineArea());
+    }
+
+    lastDropKey = dropKey;
+    lastWorstKey = worstKey;
+}
+
+MonoDropView::Rows MonoDropView::rows() const noexcept
+{
+    const auto width = (float) getWidth();
+    auto area = getLocalBounds().toFloat();
+    Rows r;
+    r.value = area.removeFromTop (valueRowHeight);
+    r.sentence = area.removeFromTop (sentenceRowHeight);
+    area.removeFromTop (gapHeight);
+    r.bar = area.removeFromTop (barRowHeight);
+    r.scale = area.removeFromTop (scaleRowHeight);
+    area.removeFromTop (gapHeight);
+    r.max = area.removeFromTop (maxRowHeight);
+    r.max = r.max.withWidth (juce::jmax (width - resetSpace, 0.0f));
+    return r;
+}
+
+juce::Rectangle<int> MonoDropView::dropArea() const noexcept
+{
+    const auto r = rows();
+    return r.value.getUnion (r.sentence).getUnion (r.bar).getSmallestIntegerContainer()
+                  .expanded (repaintMargin).getIntersection (getLocalBounds());
+}
+
+juce::Rectangle<int> MonoDropView::worstBarArea() const noexcept
+{
+    return rows().bar.getSmallestIntegerContainer().expanded (repaintMargin).getIntersection (getLocalBounds());
+}
+
+juce::Rectangle<int> MonoDropView::maxLineArea() const noexcept
+{
+    // Only as wide as the line itself, so that the Reset button beside it is not painted again.
+    return rows().max.getSmallestIntegerContainer().expanded (0, repaintMargin).getIntersection (getLocalBounds());
 }
 
 void MonoDropView::paint (juce::Graphics& g)
@@ -129,68 +193,79 @@ void MonoDropView::paint (juce::Graphics& g)
     if (const auto* backdrop = backdropBehind (*this))
         paintBackdropBehind (g, *this, *backdrop);
 
+    // Whatever lies outside the area being repainted is skipped, texts and all.
     const auto& theme = Theme::current();
     const auto width = (float) getWidth();
-    auto area = getLocalBounds().toFloat();
+    const auto r = rows();
     const auto colour = statusColour (status (active, dropDb), false);
 
-    const auto valueRow = area.removeFromTop (valueRowHeight);
-    g.setColour (colour);
-
-    if (active && isSilent (dropDb))
+    if (needsDrawing (g, r.value))
     {
-        g.setFont (dashFont);
-        g.drawText ("Silent", valueRow, juce::Justification::centredLeft, true);
-    }
-    else
-    {
-        const auto number = valueText (active, dropDb);
-        drawTabularText (g, number, valueRow, numberFont, juce::Justification::centredLeft);
+        const auto valueRow = r.value;
+        g.setColour (colour);
 
-        if (active)
+        if (active && isSilent (dropDb))
         {
-            float numberWidth = 0.0f;
+            g.setFont (dashFont);
+            g.drawText ("Silent", valueRow, juce::Justification::centredLeft, true);
+        }
+        else
+        {
+            KeyText number;
 
-            for (auto p = number.getCharPointer(); ! p.isEmpty();)
-                numberWidth += glyphAdvance (numberFont, p.getAndAdvance());
+            if (active)
+                number.appendSigned (dropDb, 1);
+            else
+                number.append (noValueDashUtf8);
 
-            const auto unitX = numberWidth + unitGap;
-            g.setFont (unitFont);
-            g.drawText ("dB", juce::Rectangle<float> (unitX, valueRow.getY(), juce::jmax (width - unitX, 0.0f),
-                                                      juce::jmax (valueRow.getHeight() - unitLift, 0.0f)),
-                        juce::Justification::bottomLeft, true);
+            const juce::CharPointer_UTF8 text (number.toUTF8());
+            numberDigits.draw (g, text, valueRow, juce::Justification::centredLeft);
+
+            if (active)
+            {
+                const auto unitX = numberDigits.getWidth (text) + unitGap;
+                g.setFont (unitFont);
+                g.drawText ("dB", juce::Rectangle<float> (unitX, valueRow.getY(), juce::jmax (width - unitX, 0.0f),
+                                                          juce::jmax (valueRow.getHeight() - unitLift, 0.0f)),
+                            juce::Justification::bottomLeft, true);
+            }
         }
     }
 
-    g.setColour (theme.textDim);
-    g.setFont (captionFont);
-    g.drawText (sentence (active, dropDb), area.removeFromTop (sentenceRowHeight), juce::Justification::centredLeft, true);
-
-    area.removeFromTop (gapHeight);
-
-    const auto barRow = area.removeFromTop (barRowHeight);
-    drawMeterBar (g, barRow, 0.0f, barRangeDb, 0.0f, -dropDb, colour, active, knobRadius, trackHeight);
-
-    if (const auto markerX = worstMarkerX (worstDb, width))
+    if (needsDrawing (g, r.sentence))
     {
-        g.setColour (theme.text);
-        g.fillRoundedRectangle (*markerX - markerWidth * 0.5f, barRow.getCentreY() - markerHeight * 0.5f,
-                                markerWidth, markerHeight, markerCorner);
+        g.setColour (theme.textDim);
+        g.setFont (captionFont);
+        g.drawText (sentence (active, dropDb), r.sentence, juce::Justification::centredLeft, true);
     }
 
-    const auto scaleRow = area.removeFromTop (scaleRowHeight).reduced (scaleInset, 0.0f);
-    g.setColour (theme.textDim);
-    g.setFont (scaleFont);
-    g.drawText ("0 dB", scaleRow, juce::Justification::centredLeft, true);
-    g.drawText (minusSign + "12 dB", scaleRow, juce::Justification::centredRight, true);
+    if (needsDrawing (g, r.bar))
+    {
+        drawMeterBar (g, r.bar, 0.0f, barRangeDb, 0.0f, -dropDb, colour, active, knobRadius, trackHeight);
 
-    area.removeFromTop (gapHeight);
+        if (const auto markerX = worstMarkerX (worstDb, width))
+        {
+            g.setColour (theme.text);
+            g.fillRoundedRectangle (*markerX - markerWidth * 0.5f, r.bar.getCentreY() - markerHeight * 0.5f,
+                                    markerWidth, markerHeight, markerCorner);
+        }
+    }
 
-    const auto maxRow = area.removeFromTop (maxRowHeight);
-    g.setColour (theme.text);
-    g.setFont (worstFont);
-    g.drawText (maxText (worstDb), maxRow.withWidth (juce::jmax (width - resetSpace, 0.0f)),
-                juce::Justification::centredLeft, true);
+    if (needsDrawing (g, r.scale))
+    {
+        const auto scaleRow = r.scale.reduced (scaleInset, 0.0f);
+        g.setColour (theme.textDim);
+        g.setFont (scaleFont);
+        g.drawText ("0 dB", scaleRow, juce::Justification::centredLeft, true);
+        g.drawText (minusSign + "12 dB", scaleRow, juce::Justification::centredRight, true);
+    }
+
+    if (needsDrawing (g, r.max))
+    {
+        g.setColour (theme.text);
+        g.setFont (worstFont);
+        g.drawText (maxText (worstDb), r.max, juce::Justification::centredLeft, true);
+    }
 }
 
 void MonoDropView::resized()

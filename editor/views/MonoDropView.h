@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/views/KeyText.h"
+#include "editor/views/TabularText.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -61,13 +62,29 @@ public:
     /** The key text of the values last shown (empty before the first setValues), for tests. */
     juce::String getKeyText() const { return lastKey.toString(); }
 
+    /** The rows of the view in its own pixels, from the top; max is the part of the max row left
+        of the Reset button. */
+    struct Rows
+    {
+        juce::Rectangle<float> value, sentence, bar, scale, max;
+    };
+
+    Rows rows() const noexcept;
+
+    /** What a change of the current drop repaints (number, sentence and bar), and what a change
+        of the worst value repaints (the bar with its marker, and the max line), in whole pixels. */
+    juce::Rectangle<int> dropArea() const noexcept;
+    juce::Rectangle<int> worstBarArea() const noexcept;
+    juce::Rectangle<int> maxLineArea() const noexcept;
+
 private:
     // Made once: a font per paint costs a look-up of the shared typefaces and an allocation.
-    juce::Font dashFont, numberFont, unitFont, captionFont, scaleFont, worstFont;
+    juce::Font dashFont, unitFont, captionFont, scaleFont, worstFont;
+    TabularText numberDigits;
     bool active = false;
     float dropDb = 0.0f;
     float worstDb = 0.0f;
-    KeyText lastKey;
+    KeyText lastKey, lastDropKey, lastWorstKey;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MonoDropView)
 };

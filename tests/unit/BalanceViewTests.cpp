@@ -145,17 +145,29 @@ TEST_F (BalanceViewTest, RepaintsOnlyWhenAShownTextChanges)
 
 TEST_F (BalanceViewTest, RepaintingOnlyTheAskedRowsGivesTheSamePixelsAsAFullPaint)
 {
-    // A changed balance repaints the header and balance rows, a changed peak only its channel's
-    // row; a window showing only those must match a full paint.
-    struct Step { bool active; float balance, peakLeft, peakRight, holdLeft, holdRight; bool clipLeft, clipRight; };
+    // A changed balance repaints the header and balance rows; a changed peak only its readout and
+    // the stretch of its bar between the old and the new level, a moved hold only the old and the
+    // new marker. A window showing only those must match a full paint, also when the window was
+    // last painted (exposed) from a level that read the same as the one asked for.
+    struct Step { bool active; float balance, peakLeft, peakRight, holdLeft, holdRight; bool clipLeft, clipRight, exposed; };
     const Step steps[] = {
-        { true, 0.5f, -12.0f, -20.0f, -10.0f, -18.0f, false, false },
-        { true, 0.5f, -11.0f, -20.0f, -10.0f, -18.0f, false, false },   // left peak alone
-        { true, 0.5f, -11.0f, -3.0f, -10.0f, -2.0f, false, false },     // right peak and hold
-        { true, -4.0f, -11.0f, -3.0f, -10.0f, -2.0f, false, false },    // balance alone, to the left
-        { true, 11.0f, -0.1f, -3.0f, 0.0f, -2.0f, true, false },        // far right; left clips
-        { true, 0.1f, -0.1f, -120.0f, 0.0f, -120.0f, true, false },     // Centred; right silent
-        { false, 0.1f, -60.0f, -120.0f, -47.0f, -120.0f, false, true }, // signal gone; right latch
+        { true, 0.5f, -12.0f, -20.0f, -10.0f, -18.0f, false, false, false },
+        { true, 0.5f, -11.0f, -20.0f, -10.0f, -18.0f, false, false, false },   // left peak alone
+        { true, 0.5f, -11.0f, -3.0f, -10.0f, -2.0f, false, false, false },     // right peak and hold
+        { true, -4.0f, -11.0f, -3.0f, -10.0f, -2.0f, false, false, false },    // balance alone, to the left
+        { true, 11.0f, -0.1f, -3.0f, 0.0f, -2.0f, true, false, false },        // far right; left clips
+        { true, 0.1f, -0.1f, -120.0f, 0.0f, -120.0f, true, false, false },     // Centred; right silent
+        { false, 0.1f, -60.0f, -120.0f, -47.0f, -120.0f, false, true, false }, // signal gone; right latch
+        { true, 0.1f, -12.0f, -20.0f, -10.0f, -18.0f, false, false, false },   // latch cleared, peaks back
+        { true, 0.1f, -12.33f, -20.33f, -10.0f, -18.0f, false, false, false }, // falling by a third of a dB
+        { true, 0.1f, -12.66f, -20.66f, -10.0f, -18.0f, false, false, false },
+        { true, 0.1f, -12.7f, -20.7f, -10.0f, -18.0f, false, false, true },    // same texts, then exposed
+        { true, 0.1f, -13.0f, -21.0f, -10.0f, -18.0f, false, false, false },
+        { true, 0.1f, -5.0f, -21.0f, -5.0f, -18.0f, false, false, false },     // a new peak takes the hold
+        { true, 0.1f, -46.0f, -47.0f, -5.0f, -18.0f, false, false, false },    // fills shorter than their caps
+        { true, 0.1f, -47.5f, -47.9f, -5.0f, -18.0f, false, false, false },
+        { true, 0.1f, -49.0f, -46.5f, -100.0f, -47.9f, false, false, false },  // hold markers leave
+        { true, 0.1f, 3.0f, -99.0f, 3.0f, -100.0f, false, false, false },      // over the top; -inf
     };
 
     for (auto scale : { 1.0f, 2.0f, 1.5f })
@@ -168,10 +180,36 @@ TEST_F (BalanceViewTest, RepaintingOnlyTheAskedRowsGivesTheSamePixelsAsAFullPain
         {
             const auto& s = steps[i];
             balance.setValues (s.active, s.balance, s.peakLeft, s.peakRight, s.holdLeft, s.holdRight, s.clipLeft, s.clipRight);
+
+            if (s.exposed)
+                balance.repaint();
+
             window.repaintAskedAreas();
             EXPECT_EQ (window.pixelsUnlikeAFullPaint(), 0) << "scale " << scale << ", step " << i;
         }
     }
+}
+
+TEST_F (BalanceViewTest, AFallingPeakRepaintsLittleOfItsRow)
+{
+    // The peaks fall on almost every tick: the readout and a short stretch of the bar, not the
+    // whole view or row.
+    show (true, 0.5f, -12.0f, -10.0f);
+    auto& repaints = RepaintCounter::attach (view);
+    view.setValues (true, 0.5f, -12.4f, -12.0f, -10.0f, -10.0f, false, false);
+
+    const auto areas = repaints.takeAreas();
+    int pixels = 0;
+
+    for (auto area : areas)
+    {
+        EXPECT_GE (area.getY(), 58) << "only the left channel's row";
+        EXPECT_LE (area.getBottom(), 88) << "only the left channel's row";
+        pixels += area.getWidth() * area.getHeight();
+    }
+
+    EXPECT_GT (pixels, 0);
+    EXPECT_LT (pixels, 186 * 28 / 2);
 }
 
 TEST_F (BalanceViewTest, EveryPressCallsTheCallbackOnce)

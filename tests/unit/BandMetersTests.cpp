@@ -5,8 +5,11 @@
 #include "processor/ValueText.h"
 #include "processor/VerdictGrades.h"
 #include "support/RepaintCounter.h"
+#include "support/WindowPicture.h"
 
 #include <gtest/gtest.h>
+
+#include <iterator>
 
 namespace
 {
@@ -114,6 +117,38 @@ TEST_F (BandMetersFixture, RepaintsOnlyWhenWhatItShowsChanges)
         repaints.reset();
         s.change();
         EXPECT_EQ (repaints.count(), s.repaints) << s.what;
+    }
+}
+
+TEST_F (BandMetersFixture, RepaintingOnlyTheAskedRowsGivesTheSamePixelsAsAFullPaint)
+{
+    // A changed value repaints only its row's value and bar; a moved split the whole view.
+    const struct { float low, mid, high; bool lowOn, midOn, highOn; float lowSplitHz; } steps[] = {
+        { 0.9f, 0.4f, 0.1f, true, true, true, 150.0f },
+        { 0.85f, 0.4f, 0.1f, true, true, true, 150.0f },     // low alone
+        { 0.85f, -0.3f, 0.1f, true, true, true, 150.0f },    // mid crosses into not safe
+        { 0.6f, -0.3f, 0.35f, true, true, true, 150.0f },    // low and high, both change grade
+        { 0.6f, -0.3f, 0.35f, true, false, true, 150.0f },   // mid goes quiet
+        { 0.6f, 0.7f, 0.35f, true, false, true, 150.0f },    // quiet: nothing changes on screen
+        { -1.0f, 1.0f, -0.004f, true, true, true, 150.0f },  // both ends of the scale
+        { -1.0f, 1.0f, -0.004f, true, true, true, 220.0f },  // a split moves
+    };
+
+    for (auto scale : { 1.0f, 2.0f, 1.5f })
+    {
+        auto& split = parameter ("lowSplit");
+        split.setValueNotifyingHost (split.convertTo0to1 (150.0f));
+        show (0.0f, 0.0f, 0.0f, false, false, false);
+        WindowPicture window (view, scale);
+
+        for (size_t i = 0; i < std::size (steps); ++i)
+        {
+            const auto& s = steps[i];
+            split.setValueNotifyingHost (split.convertTo0to1 (s.lowSplitHz));
+            show (s.low, s.mid, s.high, s.lowOn, s.midOn, s.highOn);
+            window.repaintAskedAreas();
+            EXPECT_EQ (window.pixelsUnlikeAFullPaint(), 0) << "scale " << scale << ", step " << i;
+        }
     }
 }
 

@@ -4,11 +4,13 @@
 #include "editor/views/ViewHelpers.h"
 #include "processor/ValueText.h"
 #include "support/RepaintCounter.h"
+#include "support/WindowPicture.h"
 #include "tests/support/ImageCompare.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iterator>
 
 namespace
 {
@@ -82,6 +84,33 @@ TEST (CorrelationReadout, RepaintsOnlyWhenTheShownTextChanges)
         expected += step.repaint ? 1 : 0;
         EXPECT_EQ (repaints.count(), expected) << step.key;
         EXPECT_EQ (view.getKeyText(), juce::String::fromUTF8 (step.key));
+    }
+}
+
+TEST (CorrelationReadout, RepaintingOnlyTheAskedRowsGivesTheSamePixelsAsAFullPaint)
+{
+    // The current value repaints its number, word and meter; the lowest value only its row.
+    const Values steps[] = {
+        { true, 0.5f, true, 0.2f },
+        { true, 0.52f, true, 0.2f },     // current alone
+        { true, 0.52f, true, -0.1f },    // lowest alone, changing grade
+        { true, -0.3f, true, -0.3f },    // both
+        { true, 0.29f, false, 2.0f },    // no lowest any more
+        { false, 0.29f, false, 2.0f },   // signal gone
+    };
+
+    for (auto scale : { 1.0f, 2.0f, 1.5f })
+    {
+        CorrelationReadout view;
+        view.setSize (170, 254);
+        WindowPicture window (view, scale);
+
+        for (size_t i = 0; i < std::size (steps); ++i)
+        {
+            view.setValues (steps[i].active, steps[i].correlation, steps[i].lowestValid, steps[i].lowest);
+            window.repaintAskedAreas();
+            EXPECT_EQ (window.pixelsUnlikeAFullPaint(), 0) << "scale " << scale << ", step " << i;
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 
 // A view repaints when its key changes, so a key must write a number exactly as the view shows it.
@@ -20,6 +21,17 @@ TEST (KeyText, NumbersReadAsTheViewsWriteThem)
             EXPECT_EQ (KeyText().appendSigned (value, decimals).toString(), formatSigned (value, decimals));
             EXPECT_EQ (KeyText().appendFixed (value, decimals).toString(), juce::String (value, decimals));
         }
+    }
+
+    // Values like the meters': a spread of magnitudes, many near a rounding boundary.
+    juce::Random random (11);
+
+    for (int i = 0; i < 20000; ++i)
+    {
+        const auto value = (random.nextFloat() * 2.0f - 1.0f) * std::pow (10.0f, (float) (random.nextInt (6) - 2));
+        const auto decimals = 1 + (i % 2);
+        ASSERT_EQ (KeyText().appendSigned (value, decimals).toString(), formatSigned (value, decimals)) << value;
+        ASSERT_EQ (KeyText().appendFixed (value, decimals).toString(), juce::String (value, decimals)) << value;
     }
 }
 

@@ -4,8 +4,11 @@
 #include "processor/VerdictGrades.h"
 #include "support/ComponentTesting.h"
 #include "support/RepaintCounter.h"
+#include "support/WindowPicture.h"
 
 #include <gtest/gtest.h>
+
+#include <iterator>
 
 namespace
 {
@@ -99,6 +102,43 @@ TEST_F (MonoDropViewTest, RepaintsOnlyWhenAShownTextChanges)
         repaints.reset();
         view.setValues (step.active, step.drop, step.worst);
         EXPECT_EQ (repaints.count() > 0, step.repaints) << step.what;
+    }
+}
+
+TEST_F (MonoDropViewTest, RepaintingOnlyTheAskedRowsGivesTheSamePixelsAsAFullPaint)
+{
+    // The drop repaints its number, sentence and bar; the worst value its marker and the max line,
+    // which stops short of the Reset button.
+    struct Step { bool active; float drop, worst; };
+    const Step steps[] = {
+        { true, -1.0f, -1.0f },
+        { true, -2.5f, -1.0f },     // drop alone, changing grade
+        { true, -2.5f, -6.0f },     // worst alone
+        { true, -0.1f, -6.0f },     // same loudness
+        { true, -70.0f, -70.0f },   // silent
+        { false, -70.0f, 0.0f },    // signal gone, reset
+        { true, -3.0f, -0.06f },    // marker at the track's start
+    };
+
+    for (auto scale : { 1.0f, 2.0f, 1.5f })
+    {
+        MonoDropView drop;
+        drop.setSize (186, 134);
+        WindowPicture window (drop, scale);
+
+        for (size_t i = 0; i < std::size (steps); ++i)
+        {
+            drop.setValues (steps[i].active, steps[i].drop, steps[i].worst);
+
+            for (auto area : window.counter().takeAreas())
+            {
+                EXPECT_TRUE (i == 0 || ! area.intersects (drop.resetButton.getBounds())) << "step " << i;
+                drop.repaint (area);   // back to the window's list
+            }
+
+            window.repaintAskedAreas();
+            EXPECT_EQ (window.pixelsUnlikeAFullPaint(), 0) << "scale " << scale << ", step " << i;
+        }
     }
 }
 
