@@ -1,5 +1,7 @@
 #include "editor/Backdrop.h"
 
+#include "editor/BackdropPicture.h"
+
 #include "editor/look/Fonts.h"
 #include "editor/look/Surfaces.h"
 #include "editor/look/Textures.h"
@@ -36,7 +38,7 @@ Backdrop::Backdrop()
     // The gradient covers every pixel. Opaque, the cached picture is kept without alpha and is
     // copied, not blended, under every view that repaints.
     setOpaque (true);
-    setBufferedToImage (true);
+    setCachedComponentImage (new BackdropPicture (*this));
 }
 
 juce::uint8 Backdrop::glowAlphaByte (float glowAlpha) noexcept

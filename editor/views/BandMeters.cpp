@@ -219,9 +219,16 @@ void BandMeters::paint (juce::Graphics& g)
 
             if (needsDrawing (g, range))
             {
+                // Made again only when a split moved: the value repaints reach into its box.
+                if (const auto splitKey = makeSplitKey(); splitKey != shownRangeKey)
+                {
+                    shownRangeKey = splitKey;
+                    shownRangeText = rangeText();
+                }
+
                 g.setColour (theme.textDim);
                 g.setFont (rangeFont);
-                g.drawText (rangeText(), range, juce::Justification::centredLeft, true);
+                g.drawText (shownRangeText, range, juce::Justification::centredLeft, true);
             }
         }
 

@@ -70,6 +70,8 @@ private:
     float correlations[numBands] = { 0.0f, 0.0f, 0.0f };
     bool bandActive[numBands] = { false, false, false };
     KeyText lastKey, lastRowKey[numBands], lastSplitKey;
+    KeyText shownRangeKey;          // the splits that shownRangeText was made for
+    juce::String shownRangeText;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BandMeters)
 };

@@ -1,6 +1,7 @@
 #include "editor/views/ViewHelpers.h"
 
 #include "editor/Backdrop.h"
+#include "editor/BackdropPicture.h"
 
 #include "editor/look/Surfaces.h"
 #include "editor/look/Textures.h"
@@ -310,7 +311,9 @@ void paintBackdropBehind (juce::Graphics& g, const juce::Component& view, const 
     // same device pixels.
     g.setOrigin (backdrop.getPosition() - view.getPosition());
 
-    if (auto* cache = backdrop.getCachedComponentImage())
+    if (auto* picture = dynamic_cast<BackdropPicture*> (backdrop.getCachedComponentImage()))
+        picture->paintArea (g, view.getBounds() - backdrop.getPosition());
+    else if (auto* cache = backdrop.getCachedComponentImage())
         cache->paint (g);
     else
         const_cast<juce::Component&> (backdrop).paintEntireComponent (g, true);

@@ -1,5 +1,6 @@
 #include "editor/Backdrop.h"
 #include "editor/look/Theme.h"
+#include "editor/views/ViewHelpers.h"
 #include "tests/support/ImageCompare.h"
 
 #include "tests/support/ComponentTesting.h"
@@ -47,6 +48,60 @@ TEST (Backdrop, PassesClicksThroughAndCachesItsPicture)
     EXPECT_FALSE (selfClicks);
     EXPECT_FALSE (childClicks);
     EXPECT_NE (backdrop.getCachedComponentImage(), nullptr);
+}
+
+// A view over the backdrop that paints nothing but the backdrop behind it, as the views that
+// repaint at the tick rate do first.
+struct OpaqueOnBackdrop final : public juce::Component
+{
+    void parentHierarchyChanged() override { followBackdrop (*this); }
+
+    void paint (juce::Graphics& g) override
+    {
+        if (const auto* backdrop = backdropBehind (*this))
+            paintBackdropBehind (g, *this, *backdrop);
+    }
+};
+
+TEST (Backdrop, AViewPaintsTheSameBackdropBehindItAsJuceWouldAtEveryScaleAndClip)
+{
+    juce::Component window;
+    window.setSize (320, 220);
+    Backdrop backdrop;
+    backdrop.setBounds (window.getLocalBounds());
+    backdrop.cards.push_back ({ { 20, 20, 280, 180 }, "Card", "subtitle" });
+    OpaqueOnBackdrop view;
+    window.addAndMakeVisible (backdrop);
+    window.addAndMakeVisible (view);
+    view.setBounds (37, 41, 150, 120);
+    ASSERT_TRUE (view.isOpaque());
+
+    const juce::Rectangle<int> clips[] = { { 0, 0, 320, 220 }, { 60, 70, 30, 20 }, { 30, 35, 170, 10 }, { 150, 100, 100, 90 } };
+
+    for (auto scale : { 1.0f, 2.0f, 3.0f, 1.5f })
+    {
+        for (auto clip : clips)
+        {
+            auto render = [&]
+            {
+                const auto physical = (clip.toFloat() * scale).getSmallestIntegerContainer();
+                juce::Image image (juce::Image::ARGB, juce::roundToInt (320 * scale), juce::roundToInt (220 * scale), true);
+                juce::Graphics g (image);
+                g.reduceClipRegion (physical);
+                g.addTransform (juce::AffineTransform::scale (scale));
+                window.paintEntireComponent (g, false);
+                return image;
+            };
+
+            view.setVisible (true);
+            const auto withView = render();
+            view.setVisible (false);
+            const auto backdropAlone = render();
+            view.setVisible (true);
+
+            EXPECT_TRUE (imageCompare::samePixels (withView, backdropAlone)) << "scale " << scale << ", clip " << clip.toString();
+        }
+    }
 }
 
 TEST (Backdrop, BrandBlockOnlyWhenAskedAndCardsEitherWay)
