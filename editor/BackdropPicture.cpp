@@ -77,7 +77,7 @@ void BackdropPicture::paintArea (juce::Graphics& g, juce::Rectangle<int> area)
     // the same pixels.
     const juce::Graphics::ScopedSaveState state (g);
     g.setFillType (juce::FillType (image, pictureToOwner()));
-    g.fillRect (area.getIntersection (owner.getLocalBounds()));
+    g.fillRect (area.getIntersection (owner.getLocalBounds()).getIntersection (g.getClipBounds()));
 }
 
 bool BackdropPicture::invalidateAll()
