@@ -72,12 +72,19 @@ void BackdropPicture::paintArea (juce::Graphics& g, juce::Rectangle<int> area)
 
     refresh (g);
 
-    // A picture fill is copied through the area's own outline; drawing the picture would first
-    // cut the whole picture down to the areas being repainted. On whole device pixels both copy
-    // the same pixels.
+    const auto part = area.getIntersection (owner.getLocalBounds()).getIntersection (g.getClipBounds());
+
+    if (part.isEmpty())
+        return;
+
+    // Drawing the whole picture would first cut all of it down to the areas being repainted; its
+    // part behind the area alone is copied the same way, onto the same device pixels. Placed by
+    // a whole-pixel translation after the scaling, so the copy stays a plain copy.
+    const auto scaleFactor = (int) physical;
+    const auto pixels = image.getClippedImage (part * scaleFactor);
     const juce::Graphics::ScopedSaveState state (g);
-    g.setFillType (juce::FillType (image, pictureToOwner()));
-    g.fillRect (area.getIntersection (owner.getLocalBounds()).getIntersection (g.getClipBounds()));
+    g.setColour (juce::Colours::black);
+    g.drawImageTransformed (pixels, pictureToOwner().translated ((float) part.getX(), (float) part.getY()), false);
 }
 
 bool BackdropPicture::invalidateAll()
