@@ -10,6 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 
 // The cost of one paint of each status view with the software renderer, at display scales 1 and
@@ -82,9 +83,11 @@ void tickView (benchmark::State& state, View& view, int width, int height, Tick&
                        juce::SoftwareImageType());
     juce::Random random (5);
     int n = 0;
+    double tickSeconds = 0.0, fullSeconds = 0.0;
 
     for (auto _ : state)
     {
+        const auto start = std::chrono::steady_clock::now();
         tick (view, random, n++);
 
         if (! dirty->region.isEmpty())
@@ -97,7 +100,23 @@ void tickView (benchmark::State& state, View& view, int width, int height, Tick&
         }
 
         benchmark::ClobberMemory();
+        const auto mid = std::chrono::steady_clock::now();
+
+        // For comparison in the same run: the whole view painted, as a view that repaints itself
+        // whole on every change would be.
+        state.PauseTiming();
+        {
+            juce::Graphics g (image);
+            g.addTransform (juce::AffineTransform::scale (scale));
+            view.paint (g);
+        }
+        benchmark::ClobberMemory();
+        fullSeconds += std::chrono::duration<double> (std::chrono::steady_clock::now() - mid).count();
+        tickSeconds += std::chrono::duration<double> (mid - start).count();
+        state.ResumeTiming();
     }
+
+    state.counters["tickOverFullPaint"] = fullSeconds > 0.0 ? tickSeconds / fullSeconds : 0.0;
 
     view.setCachedComponentImage (nullptr);
     view.setLookAndFeel (nullptr);
