@@ -111,6 +111,11 @@ bool Checker::isNewer (const Release& release) const
     return isNewerRelease (release, currentVersion);
 }
 
+bool Checker::shouldAnnounce (const juce::PropertySet& settings, bool manual) const
+{
+    return isNewer (latest) && (manual || latest.version != settings.getValue (key (".skipped")));
+}
+
 juce::int64 Checker::readStoredTime (const juce::PropertySet& settings, const juce::String& keyName, juce::int64 now)
 {
     const auto text = settings.getValue (keyName, "0");
@@ -159,7 +164,7 @@ void Checker::start()
 
     latest = parseFeed (settings->getValue (key (".latest")), productKey);
 
-    if (isNewer (latest) && latest.version != settings->getValue (key (".skipped")) && onUpdateAvailable)
+    if (shouldAnnounce (*settings, false) && onUpdateAvailable)
         onUpdateAvailable (latest);
 
     if (std::getenv (noUpdateCheckVariable) != nullptr)
@@ -268,7 +273,7 @@ void Checker::handleResult (const juce::String& body, bool requestOk, bool manua
         }
     }
 
-    const auto announce = isNewer (latest) && (manual || latest.version != settings->getValue (key (".skipped")));
+    const auto announce = shouldAnnounce (*settings, manual);
 
     if (announce)
     {
@@ -355,8 +360,8 @@ juce::StringArray Checker::wrapNotes (const juce::String& notes)
 
 juce::PopupMenu Checker::buildMenu() const
 {
-    const auto skipped = openSettings()->getValue (key (".skipped"));
-    const auto announce = isNewer (latest) && latest.version != skipped;
+    const auto settings = openSettings();
+    const auto announce = shouldAnnounce (*settings, false);
 
     juce::PopupMenu menu;
 
@@ -378,7 +383,7 @@ juce::PopupMenu Checker::buildMenu() const
     }
 
     menu.addItem (checkNowItem, "Check for updates now");
-    menu.addItem (autoCheckItem, "Check for updates automatically", true, isAutoCheckEnabled());
+    menu.addItem (autoCheckItem, "Check for updates automatically", true, settings->getBoolValue (key (".auto"), true));
     return menu;
 }
 

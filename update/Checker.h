@@ -150,6 +150,11 @@ private:
     };
 
     juce::String key (const char* suffix) const { return productKey + suffix; }
+
+    /** Whether the latest known release is to be shown: newer than this version and, unless the
+        user asked, not the one they skipped. Message thread. */
+    bool shouldAnnounce (const juce::PropertySet& settings, bool manual) const;
+
     void startCheck();
     void finishCheck (const juce::String& body, bool requestOk);
 

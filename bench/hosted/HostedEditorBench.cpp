@@ -6,7 +6,12 @@
 // closed, and open at each scale asked for.
 //
 //   tessaline_editor_bench [--bundle PATH] [--seconds S] [--settle S] [--configs closed,1,2]
-//                          [--rate HZ] [--block N] [--profile-pause]
+//                          [--rate HZ] [--block N] [--repeat N] [--profile-pause]
+//
+// A config is "closed", a scale ("1", "2", ...) or "stopped": the editor open at scale 1 while the
+// host has stopped processing, which is the least an open window can cost. --repeat goes through
+// the configs N times in turn and ends with the median and the lowest figure of each, since
+// other work on a shared machine only ever adds to a stretch's CPU time.
 //
 // --profile-pause prints the process id and waits for a line on standard input before each
 // stretch, so that `perf record -p PID` can be started for it. A measurement, not a test: it
@@ -20,6 +25,7 @@
 
 #include <X11/Xlib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <chrono>
@@ -54,6 +60,7 @@ struct Options
     juce::StringArray configs { "closed", "1", "2" };
     double sampleRate = 48000.0;
     int blockSize = 512;
+    int repeat = 1;
     bool profilePause = false;
 };
 
@@ -188,6 +195,10 @@ public:
         thread = std::thread ([this] { run(); });
     }
 
+    /** Any thread. While stopped, the thread keeps its pace but hands the plug-in no blocks, as
+        a host does when its transport stops. */
+    void setStopped (bool shouldStop) noexcept { stopped = shouldStop; }
+
     ~PacedAudio()
     {
         running = false;
@@ -214,7 +225,9 @@ private:
 
             position = (position + blockSize) % signal.getNumSamples();
             midi.clear();
-            plugin.processBlock (block, midi);
+
+            if (! stopped)
+                plugin.processBlock (block, midi);
 
             next += std::chrono::duration_cast<std::chrono::steady_clock::duration> (period);
             std::this_thread::sleep_until (next);
@@ -226,6 +239,7 @@ private:
     const int blockSize;
     juce::AudioBuffer<float> signal;
     std::atomic<bool> running { true };
+    std::atomic<bool> stopped { false };
     std::thread thread;
 };
 
@@ -248,7 +262,13 @@ void runMessageLoopFor (double seconds)
 }
 
 //==============================================================================
-void measure (const juce::String& label, const Options& options, int xServer)
+// One stretch's figures, in % of one core; the X server's is negative when it was not found.
+struct Shares
+{
+    double messageThread = 0.0, process = 0.0, xServer = -1.0;
+};
+
+Shares measure (const juce::String& label, const Options& options, int xServer)
 {
     if (options.profilePause)
     {
@@ -286,6 +306,9 @@ void measure (const juce::String& label, const Options& options, int xServer)
 
     std::printf ("\n%s: %.1f s, audio at %.0f Hz in blocks of %d\n", label.toRawUTF8(), elapsed,
                  options.sampleRate, options.blockSize);
+    Shares shares;
+    shares.messageThread = percent (byName["message thread"]);
+    shares.process = percent (total);
     std::printf ("  %-24s %6.1f %% of one core\n", "message thread", percent (byName["message thread"]));
 
     for (const auto& [name, used] : byName)
@@ -295,9 +318,58 @@ void measure (const juce::String& label, const Options& options, int xServer)
     std::printf ("  %-24s %6.1f %%\n", "whole process", percent (total));
 
     if (hasServerAfter)
-        std::printf ("  %-24s %6.1f %%\n", "X server", percent (serverAfter.ticks - serverBefore.ticks));
+    {
+        shares.xServer = percent (serverAfter.ticks - serverBefore.ticks);
+        std::printf ("  %-24s %6.1f %%\n", "X server", shares.xServer);
+    }
     else
+    {
         std::printf ("  %-24s %6s\n", "X server", "not found");
+    }
+
+    std::fflush (stdout);
+    return shares;
+}
+
+double median (std::vector<double> values)
+{
+    std::sort (values.begin(), values.end());
+    const auto middle = values.size() / 2;
+    return values.size() % 2 == 1 ? values[middle] : 0.5 * (values[middle - 1] + values[middle]);
+}
+
+// The summary of repeated stretches: per config the median and the lowest of each figure.
+void printSummary (const std::vector<std::pair<juce::String, std::vector<Shares>>>& results)
+{
+    std::printf ("\nsummary, %% of one core: median (lowest)\n");
+    std::printf ("  %-22s %-18s %-18s %-18s\n", "config", "message thread", "whole process", "X server");
+
+    for (const auto& [config, runs] : results)
+    {
+        std::vector<double> message, process, server;
+
+        for (const auto& shares : runs)
+        {
+            message.push_back (shares.messageThread);
+            process.push_back (shares.process);
+
+            if (shares.xServer >= 0.0)
+                server.push_back (shares.xServer);
+        }
+
+        const auto cell = [] (const std::vector<double>& values)
+        {
+            if (values.empty())
+                return std::string ("-");
+
+            char text[32];
+            std::snprintf (text, sizeof (text), "%.1f (%.1f)", median (values), *std::min_element (values.begin(), values.end()));
+            return std::string (text);
+        };
+
+        std::printf ("  %-22s %-18s %-18s %-18s\n", config.toRawUTF8(), cell (message).c_str(), cell (process).c_str(),
+                     cell (server).c_str());
+    }
 
     std::fflush (stdout);
 }
@@ -305,7 +377,7 @@ void measure (const juce::String& label, const Options& options, int xServer)
 int usage()
 {
     std::cerr << "usage: tessaline_editor_bench [--bundle PATH] [--seconds S] [--settle S] [--configs closed,1,2]"
-                 " [--rate HZ] [--block N] [--profile-pause]\n";
+                 " [--rate HZ] [--block N] [--repeat N] [--profile-pause]\n";
     return 2;
 }
 
@@ -324,33 +396,50 @@ int run (const Options& options)
     auto& instance = plugin->getInstance();
     PacedAudio audio (instance, options.sampleRate, options.blockSize);
 
+    std::vector<std::pair<juce::String, std::vector<Shares>>> results;
+
     for (const auto& config : options.configs)
+        results.push_back ({ config, {} });
+
+    for (int round = 0; round < options.repeat; ++round)
     {
-        if (config == "closed")
+        for (auto& [config, runs] : results)
         {
+            if (config == "closed")
+            {
+                audio.setStopped (false);
+                runMessageLoopFor (options.settleSeconds);
+                runs.push_back (measure ("editor closed", options, xServer));
+                continue;
+            }
+
+            const auto stopped = config == "stopped";
+            const auto scale = stopped ? 1.0 : config.getDoubleValue();
+            audio.setStopped (stopped);
+            HostWindow window (instance);
+
+            if (window.getEditor() == nullptr)
+            {
+                std::cerr << "the plug-in made no editor\n";
+                return 1;
+            }
+
+            // The host resizes the window; the editor answers by scaling its content.
+            window.getEditor()->setSize (juce::roundToInt (designWidth * scale), juce::roundToInt (designHeight * scale));
             runMessageLoopFor (options.settleSeconds);
-            measure ("editor closed", options, xServer);
-            continue;
+
+            const auto* editor = window.getEditor();
+            const auto size = " (" + juce::String (editor->getWidth()) + " x " + juce::String (editor->getHeight()) + ")";
+            runs.push_back (measure (stopped ? "editor open at scale 1 with the host stopped" + size
+                                             : "editor open at scale " + config + size,
+                                     options, xServer));
         }
-
-        const auto scale = config.getDoubleValue();
-        HostWindow window (instance);
-
-        if (window.getEditor() == nullptr)
-        {
-            std::cerr << "the plug-in made no editor\n";
-            return 1;
-        }
-
-        // The host resizes the window; the editor answers by scaling its content.
-        window.getEditor()->setSize (juce::roundToInt (designWidth * scale), juce::roundToInt (designHeight * scale));
-        runMessageLoopFor (options.settleSeconds);
-
-        const auto* editor = window.getEditor();
-        measure ("editor open at scale " + config + " (" + juce::String (editor->getWidth()) + " x "
-                     + juce::String (editor->getHeight()) + ")",
-                 options, xServer);
     }
+
+    audio.setStopped (false);
+
+    if (options.repeat > 1)
+        printSummary (results);
 
     return 0;
 }
@@ -377,13 +466,15 @@ int main (int argc, char** argv)
             options.sampleRate = juce::String (argv[++i]).getDoubleValue();
         else if (argument == "--block" && hasValue)
             options.blockSize = juce::String (argv[++i]).getIntValue();
+        else if (argument == "--repeat" && hasValue)
+            options.repeat = juce::String (argv[++i]).getIntValue();
         else if (argument == "--profile-pause")
             options.profilePause = true;
         else
             return usage();
     }
 
-    if (options.seconds <= 0.0 || options.blockSize < 1 || options.sampleRate <= 0.0)
+    if (options.seconds <= 0.0 || options.blockSize < 1 || options.sampleRate <= 0.0 || options.repeat < 1)
         return usage();
 
     // The user's settings are left alone: the plug-in keeps its theme and scales in a private

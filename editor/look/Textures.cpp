@@ -137,6 +137,19 @@ inline float wrappedAxisDistance (float a, float b) noexcept
     return std::min (d, std::abs (1.0f - d));
 }
 
+// The veins bend: each column is shifted by a wave and a ripple that depend on the row, and each
+// row by two that depend on the shifted column.
+constexpr float warpWave = 0.018f, warpRipple = 0.008f;
+
+// The shifted row of row position v at shifted column u.
+inline float warpedRow (float u, float v) noexcept
+{
+    return v + warpWave * std::sin (twoPi * (3.0f * u + 0.7f)) + warpRipple * std::sin (twoPi * 4.0f * u);
+}
+
+// The steepest slope of warpedRow along u: how far the shifted row can move per unit of u.
+constexpr float warpedRowSlope = warpWave * twoPi * 3.0f + warpRipple * twoPi * 4.0f;
+
 // Columns handled together: their nearest and second-nearest squared distances stay in
 // registers while all points of a layer pass, instead of going through memory once per point.
 constexpr int noiseColumnBlock = 16;
@@ -622,8 +635,8 @@ juce::Image renderNoiseTexture (int size)
     {
         const auto v = ((float) r + 0.5f) / nF;
         // Added one after the other, as in the formula: their sum first would round differently.
-        const auto rowWave = 0.018f * std::sin (twoPi * (2.0f * v + 0.3f));
-        const auto rowRipple = 0.008f * std::sin (twoPi * 5.0f * v);
+        const auto rowWave = warpWave * std::sin (twoPi * (2.0f * v + 0.3f));
+        const auto rowRipple = warpRipple * std::sin (twoPi * 5.0f * v);
 
         for (int c = 0; c < n; ++c)
             u[(size_t) c] = ((float) c + 0.5f) / nF + rowWave + rowRipple;
@@ -635,8 +648,8 @@ juce::Image renderNoiseTexture (int size)
             const auto end = juce::jmin (n, first + noiseColumnBlock);
             const auto uLow = u[(size_t) first], uHigh = u[(size_t) end - 1];   // u grows with the column
             const auto uMid = 0.5f * (uLow + uHigh), uHalf = 0.5f * (uHigh - uLow) + noiseBoundSlack;
-            const auto wMid = v + 0.018f * std::sin (twoPi * (3.0f * uMid + 0.7f)) + 0.008f * std::sin (twoPi * 4.0f * uMid);
-            const auto wHalf = (0.018f * twoPi * 3.0f + 0.008f * twoPi * 4.0f) * uHalf + noiseBoundSlack;
+            const auto wMid = warpedRow (uMid, v);
+            const auto wHalf = warpedRowSlope * uHalf + noiseBoundSlack;
             bool anyLayer = false;
             bool layerNeeded[std::size (noiseLayers)] {};
 
@@ -669,10 +682,7 @@ juce::Image renderNoiseTexture (int size)
             for (int c = first; c < first + noiseColumnBlock; ++c)
             {
                 if (c < n)
-                {
-                    const auto uc = u[(size_t) c];
-                    w[(size_t) c] = v + 0.018f * std::sin (twoPi * (3.0f * uc + 0.7f)) + 0.008f * std::sin (twoPi * 4.0f * uc);
-                }
+                    w[(size_t) c] = warpedRow (u[(size_t) c], v);
             }
 
             for (size_t l = 0; l < layers.size(); ++l)
