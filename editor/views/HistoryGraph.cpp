@@ -162,17 +162,22 @@ struct SolidFill : PictureRows<PixelType>
     }
 };
 
-// The edge table JUCE's fillPath builds for path on the target's context, or none when the path
-// lies outside the target's area.
+// The coverage JUCE's fillPath finds for path on the target's context, or none when the path
+// lies outside the target's area. JUCE gives the table a row for every row of the clip, each as
+// long as the fullest row, and a nearly flat trace crowds a few rows with thousands of edges;
+// here it spans only the rows and columns the path reaches (and a pixel more, so that no edge is
+// clamped at the table's border that JUCE would not clamp), which gives every row the same
+// coverage from a fraction of the memory.
 std::optional<juce::EdgeTable> edgeTableFor (const PlotTarget& target, const juce::Path& path)
 {
     const auto deviceArea = target.area + target.deviceOrigin;
     const auto transform = target.transform();
+    const auto pathArea = path.getBoundsTransformed (transform).getSmallestIntegerContainer();
 
-    if (path.isEmpty() || ! path.getBoundsTransformed (transform).getSmallestIntegerContainer().intersects (deviceArea))
+    if (path.isEmpty() || ! pathArea.intersects (deviceArea))
         return std::nullopt;
 
-    return juce::EdgeTable (deviceArea, path, transform);
+    return juce::EdgeTable (pathArea.expanded (1).getIntersection (deviceArea), path, transform);
 }
 
 // Whether the target's picture has pixels these fills can write (JUCE's software ARGB or RGB).
