@@ -60,23 +60,88 @@ std::vector<ScopePoint> widePoints (int count)
     return points;
 }
 
-// addPoints (8192) + fade + paint: the vectorscope's whole tick.
+// About ten seconds of something like a mix at 48 kHz: a bass near the centre, a chord whose pan
+// drifts from side to side, and wide, decorrelated ambience, with levels that swell and fall. Its
+// trace wanders over most of the screen as music's does; a steady test signal would keep it on a
+// few cells and flatter the fade.
+std::vector<ScopePoint> musicLikePoints()
+{
+    constexpr double rate = 48000.0, twoPi = juce::MathConstants<double>::twoPi;
+    constexpr int frames = 480000;
+    constexpr float ambienceSmoothing = 0.97f;
+    std::vector<ScopePoint> points ((size_t) frames);
+    juce::Random random (7);
+    float ambienceLeft = 0.0f, ambienceRight = 0.0f;
+
+    for (int n = 0; n < frames; ++n)
+    {
+        const auto t = (double) n / rate;
+        const auto swell = 0.6 + 0.4 * std::sin (twoPi * 0.23 * t);
+        const auto bass = 0.35 * swell * std::sin (twoPi * 55.0 * t + 0.3 * std::sin (twoPi * 0.5 * t));
+        const auto chord = 0.12 * (0.5 + 0.5 * std::sin (twoPi * 0.37 * t))
+                           * (std::sin (twoPi * 220.0 * t) + std::sin (twoPi * 277.2 * t) + std::sin (twoPi * 329.6 * t));
+        const auto pan = 0.5 + 0.45 * std::sin (twoPi * 0.11 * t);
+        ambienceLeft = ambienceSmoothing * ambienceLeft + (1.0f - ambienceSmoothing) * (random.nextFloat() * 2.0f - 1.0f);
+        ambienceRight = ambienceSmoothing * ambienceRight + (1.0f - ambienceSmoothing) * (random.nextFloat() * 2.0f - 1.0f);
+        const auto ambience = (float) (1.5 * (1.0 - swell) + 0.6);
+        points[(size_t) n] = { (float) (bass + chord * (1.0 - pan)) + ambience * ambienceLeft,
+                               (float) (bass + chord * pan) + ambience * ambienceRight };
+    }
+
+    return points;
+}
+
+// Plays the music into the scope one editor tick (800 points at 48 kHz and 60 Hz) at a time.
+struct MusicPlayer
+{
+    static constexpr int pointsPerTick = 800;
+    // Ten seconds of ticks: longer than any cell stays live, so the timed ticks see the steady
+    // state of a long song.
+    static constexpr int warmUpTicks = 600;
+
+    MusicPlayer() : points (musicLikePoints()) {}
+
+    void addTick (Goniometer& scope)
+    {
+        if (position + pointsPerTick > (int) points.size())
+            position = 0;
+
+        scope.addPoints (points.data() + position, pointsPerTick);
+        position += pointsPerTick;
+    }
+
+    void warmUp (Goniometer& scope)
+    {
+        for (int tick = 0; tick < warmUpTicks; ++tick)
+        {
+            addTick (scope);
+            scope.fade();
+        }
+    }
+
+    std::vector<ScopePoint> points;
+    int position = 0;
+};
+
+// addPoints + fade + paint of the whole view: the vectorscope's tick with music playing.
 void vectorscopeTick (benchmark::State& state)
 {
     Goniometer scope;
     scope.setSize (254, 254);
     Canvas canvas (scope, (int) state.range (0));
     canvas.paint (scope);
-    const auto points = widePoints (8192);
+    MusicPlayer music;
+    music.warmUp (scope);
 
     for (auto _ : state)
     {
-        scope.addPoints (points.data(), (int) points.size());
+        music.addTick (scope);
         scope.fade();
         canvas.paint (scope);
     }
 }
 
+// The largest tick: 8192 points, when the editor fell behind.
 void vectorscopeAddPoints (benchmark::State& state)
 {
     Goniometer scope;
@@ -91,15 +156,32 @@ void vectorscopeFade (benchmark::State& state)
 {
     Goniometer scope;
     scope.setSize (254, 254);
-    const auto points = widePoints (8192);
+    MusicPlayer music;
+    music.warmUp (scope);
 
     for (auto _ : state)
     {
         state.PauseTiming();
-        scope.addPoints (points.data(), (int) points.size());   // keeps the trace alive
+        music.addTick (scope);
         state.ResumeTiming();
         scope.fade();
     }
+
+    // How much of the screen the trace covers (shows) and how much fade still has to visit.
+    auto showing = 0, live = 0;
+
+    for (int j = 0; j < scope.getGridHeight(); ++j)
+    {
+        for (int i = 0; i < scope.getGridWidth(); ++i)
+        {
+            showing += scope.cellAt (i, j) * 63.75f >= 1.0f ? 1 : 0;
+            live += scope.cellAt (i, j) > 0.0f ? 1 : 0;
+        }
+    }
+
+    const auto cells = (double) scope.getGridWidth() * scope.getGridHeight();
+    state.counters["showingShare"] = showing / cells;
+    state.counters["liveShare"] = live / cells;
 }
 
 void vectorscopePaint (benchmark::State& state)
@@ -108,9 +190,8 @@ void vectorscopePaint (benchmark::State& state)
     scope.setSize (254, 254);
     Canvas canvas (scope, (int) state.range (0));
     canvas.paint (scope);
-    const auto points = widePoints (8192);
-    scope.addPoints (points.data(), (int) points.size());
-    scope.fade();
+    MusicPlayer music;
+    music.warmUp (scope);
 
     for (auto _ : state)
         canvas.paint (scope);

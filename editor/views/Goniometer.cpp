@@ -35,6 +35,30 @@ constexpr float pointWeightBudget = 520.0f, minPointWeight = 0.15f, maxPointWeig
 // Fading.
 constexpr float decayPerTick = 0.84f, intensityToIndex = 63.75f, deadTrace = 0.001f;
 
+// A cell that has decayed below this is set to 0 and leaves the live spans, about 1.6 s after it
+// stopped showing rather than the 8 s that float underflow takes (a wandering trace would
+// otherwise keep the whole screen live). 2^-30 is half the float spacing at the faintest
+// intensity that shows (1/63.75 lies in [2^-6, 2^-5), where floats are 2^-29 apart): what is
+// dropped, and it only shrinks from there by the decay, is below the rounding that every
+// addition of new points makes anyway, so it cannot lift any later value across a ramp step
+// beyond what rounding could; now it shows as index 0 either way.
+constexpr std::int32_t forgetBelowBits = (127 - 30) << 23;   // 2^-30 as float bits
+constexpr std::int32_t topIndexBits = 0x437f0000;              // 255.0f as float bits
+
+std::int32_t floatBits (float value) noexcept
+{
+    std::int32_t bits;
+    std::memcpy (&bits, &value, sizeof (bits));
+    return bits;
+}
+
+float bitsFloat (std::int32_t bits) noexcept
+{
+    float value;
+    std::memcpy (&value, &bits, sizeof (value));
+    return value;
+}
+
 // How far around its visible cells the trace is drawn: the bilinear footprint of a screen pixel
 // reaches one cell beyond its mapped position; one more for rounding.
 constexpr int inkMarginCells = 2;
@@ -224,9 +248,9 @@ void Goniometer::fade()
     if (! hasTrace || intensity.empty())
         return;
 
-    // Cells far from the trace decay by 0.84 per tick for as long as anything else still glows;
-    // left alone they sink into denormal floats, which the processor handles a hundred times
-    // slower. Flushing those to zero changes nothing that can be seen (index 0 either way).
+    // Cells below 2^-30 drop to 0 long before they could reach denormal floats, which the
+    // processor handles a hundred times slower; flushing them as well keeps it that way for
+    // anything computed on the way.
     const juce::ScopedNoDenormals noDenormals;
     auto largest = 0.0f;
     CellBounds ink { gridWidth, gridHeight }, next { gridWidth, gridHeight };
@@ -251,25 +275,23 @@ void Goniometer::fade()
             auto* __restrict cells = intensity.data() + (size_t) j * (size_t) gridWidth + (size_t) liveLeft;
             std::int32_t rowLargestBits = 0;
 
+            // Intensities are never negative, and the bits of non-negative floats order as the
+            // values do: the comparisons below are made on the bits, as integers, because the
+            // compiler will not turn float comparisons into branch-free vector code.
             for (int k = 0; k < count; ++k)
             {
-                const auto v = cells[k] * decayPerTick;
+                auto bits = floatBits (cells[k] * decayPerTick);
+                bits &= -(std::int32_t) (bits >= forgetBelowBits);   // a mask: the select form stays scalar
+                const auto v = bitsFloat (bits);
                 cells[k] = v;
-
-                // Intensities are never negative, and the bits of non-negative floats order as
-                // the values do: an integer maximum, which vectorises.
-                std::int32_t bits;
-                std::memcpy (&bits, &v, sizeof (bits));
                 rowLargestBits = std::max (rowLargestBits, bits);
 
-                // Clamped in float before the conversion: intensities of 4 and above share the
-                // top of the ramp, and nothing out of range (or NaN) can index past it.
-                indices[k] = (int) std::min (255.0f, std::max (0.0f, v * intensityToIndex));
+                // Clamped before the conversion: intensities of 4 and above share the top of the
+                // ramp, and nothing out of range (or NaN, whose bits lie above) can index past it.
+                indices[k] = (int) bitsFloat (std::min (floatBits (v * intensityToIndex), topIndexBits));
             }
 
-            float rowLargest;
-            std::memcpy (&rowLargest, &rowLargestBits, sizeof (rowLargest));
-            largest = juce::jmax (largest, rowLargest);
+            largest = juce::jmax (largest, bitsFloat (rowLargestBits));
             auto* pixel = reinterpret_cast<juce::PixelARGB*> (pixels.getPixelPointer (liveLeft, j));
 
             for (int k = 0; k < count; ++k)

@@ -43,6 +43,9 @@ void paintAt (Goniometer& scope, float scale)
     scope.paint (g);
 }
 
+// Below this a decayed cell is set to 0: 2^-30, far below anything that can show (1/63.75).
+const float forgetBelow = std::ldexp (1.0f, -30);
+
 const float quietNaN = std::numeric_limits<float>::quiet_NaN();
 const float inf = std::numeric_limits<float>::infinity();
 } // namespace
@@ -444,7 +447,7 @@ TEST (Goniometer, FadeDecaysEveryCellAndRedrawsItsPixelWhereverTheTraceWandered)
             {
                 auto expected = before[(size_t) (j * width + i)] * 0.84f;
 
-                if (std::fpclassify (expected) == FP_SUBNORMAL)
+                if (expected < forgetBelow)
                     expected = 0.0f;
 
                 ASSERT_EQ (scope.cellAt (i, j), expected) << "tick " << tick << ", cell " << i << ", " << j;
@@ -454,4 +457,101 @@ TEST (Goniometer, FadeDecaysEveryCellAndRedrawsItsPixelWhereverTheTraceWandered)
             }
         }
     }
+}
+
+TEST (Goniometer, CellsTheTraceLeftAreForgottenSoonAfterTheyStopShowing)
+{
+    // 100 px: 150 cells, centre 75. One tick puts 1 into the centre cell; from then on every tick
+    // puts 1 into a cell far away, so the trace as a whole never dies. The centre cell stops
+    // showing after 24 ticks (0.84^24 x 63.75 < 1) and must be exactly 0 once it falls below
+    // 2^-30, on the 120th tick (0.84^119 is just above), instead of lingering for some 500 ticks
+    // until the float underflows, which would keep fade visiting it.
+    Goniometer scope;
+    scope.setSize (100, 100);
+    auto points = repeated ({ 50.0f, -50.0f }, 520);
+    points[0] = { 0.0f, 0.0f };
+    feed (scope, points);
+    points[0] = { 0.3f, 0.1f };
+
+    for (int tick = 1; tick <= 130; ++tick)
+    {
+        scope.fade();
+        const auto expected = std::pow (0.84f, (float) tick);
+
+        if (tick < 120)
+            ASSERT_NEAR (scope.cellAt (75, 75), expected, expected * 1.0e-5f) << "tick " << tick;
+        else
+            ASSERT_EQ (scope.cellAt (75, 75), 0.0f) << "tick " << tick;
+
+        ASSERT_EQ (scope.getTraceImage().getPixelAt (75, 75).getAlpha() > 0, tick < 24) << "tick " << tick;
+        feed (scope, points);
+    }
+
+    EXPECT_TRUE (scope.isTracing());
+}
+
+TEST (Goniometer, ForgettingFaintCellsChangesNoPixelOfAWanderingTrace)
+{
+    // The trace image of a trace that wanders, piles up and thins out must stay exactly the one
+    // the plain rule gives (every cell decays by 0.84 per tick and keeps whatever is left),
+    // however long the forgotten remainders would have lingered. The plain grid is kept beside
+    // the view's, adding what each tick's points added to the view's cells.
+    Goniometer scope;
+    scope.setSize (60, 60);
+    const auto width = scope.getGridWidth(), height = scope.getGridHeight();
+    const auto cells = (size_t) width * (size_t) height;
+    std::vector<float> plain (cells, 0.0f), before (cells);
+    juce::Random random (23);
+    std::vector<ScopePoint> points (400);
+    auto forgotten = 0;
+
+    auto readGrid = [&] (std::vector<float>& grid)
+    {
+        for (int j = 0; j < height; ++j)
+            for (int i = 0; i < width; ++i)
+                grid[(size_t) (j * width + i)] = scope.cellAt (i, j);
+    };
+
+    for (int tick = 0; tick < 400; ++tick)
+    {
+        // A cloud that drifts around a circle, loud and quiet by turns, with stray points.
+        const auto angle = (float) tick * 0.05f;
+        const auto level = tick % 90 < 60 ? 1.0f : 0.2f;
+        const auto count = tick % 90 < 60 ? 400 : 40;
+
+        for (int n = 0; n < count; ++n)
+        {
+            const auto stray = random.nextInt (10) == 0;
+            const auto spread = stray ? 0.5f : 0.05f;
+            points[(size_t) n] = { level * (0.25f * std::cos (angle) + spread * (random.nextFloat() - 0.5f)),
+                                   level * (0.25f * std::sin (angle) + spread * (random.nextFloat() - 0.5f)) };
+        }
+
+        readGrid (before);
+        scope.addPoints (points.data(), count);
+
+        for (size_t c = 0; c < cells; ++c)
+        {
+            const auto added = scope.cellAt ((int) (c % (size_t) width), (int) (c / (size_t) width)) - before[c];
+            plain[c] = (plain[c] + added) * 0.84f;
+            forgotten += plain[c] > 0.0f && plain[c] < forgetBelow ? 1 : 0;
+        }
+
+        scope.fade();
+        ASSERT_TRUE (scope.isTracing());
+        const juce::Image::BitmapData pixels (scope.getTraceImage(), juce::Image::BitmapData::readOnly);
+
+        for (int j = 0; j < height; ++j)
+        {
+            for (int i = 0; i < width; ++i)
+            {
+                const auto index = (int) std::min (255.0f, plain[(size_t) (j * width + i)] * 63.75f);
+                ASSERT_EQ (reinterpret_cast<const juce::PixelARGB*> (pixels.getPixelPointer (i, j))->getNativeARGB(),
+                           scope.rampColour (index).getNativeARGB())
+                    << "tick " << tick << ", cell " << i << ", " << j;
+            }
+        }
+    }
+
+    EXPECT_GT (forgotten, 10000) << "the trace left many faint cells behind";
 }
