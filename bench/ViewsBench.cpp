@@ -1,3 +1,4 @@
+#include "editor/Backdrop.h"
 #include "editor/look/LarkLookAndFeel.h"
 #include "editor/look/Theme.h"
 #include "editor/views/CorrelationReadout.h"
@@ -196,24 +197,85 @@ void vectorscopePaint (benchmark::State& state)
         canvas.paint (scope);
 }
 
-void historyGraphPaint (benchmark::State& state)
+// The history's two rings for the trace kinds below, oldest entry first.
+struct HistoryRings
 {
     std::array<float, HistoryGraph::ringSize> full, low;
+};
+
+HistoryRings historyRings (int kind)
+{
+    HistoryRings rings;
+    juce::Random random (5);
+    constexpr auto smoothing = 0.054f;
+    auto centre = 0.5f, full = 0.5f, low = 0.9f;
 
     for (int i = 0; i < HistoryGraph::ringSize; ++i)
     {
-        full[(size_t) i] = 0.2f + 0.7f * (float) std::sin (i * 0.05);
-        low[(size_t) i] = 0.7f + 0.2f * (float) std::cos (i * 0.03);
+        if (kind == 0)
+        {
+            // A slow swing through the zones.
+            full = 0.2f + 0.7f * (float) std::sin (i * 0.05);
+            low = 0.7f + 0.2f * (float) std::cos (i * 0.03);
+        }
+        else if (kind == 1)
+        {
+            // What the hosted benchmark's looped tones give: a full mix that stays within a
+            // fraction of a pixel of 0.756, and a low band pinned at +1. Nearly flat strokes are
+            // the renderer's worst case: every scanline they touch collects hundreds of edges.
+            full = 0.7563f + 0.0022f * (random.nextFloat() - 0.5f);
+            low = 0.99997f;
+        }
+        else
+        {
+            // Music: the correlation of a changing mix, smoothed as the meter smooths it (a
+            // 0.3 s time constant at one entry per 60 Hz frame), wandering about a drifting
+            // centre; the low band steadier and narrower.
+            centre = juce::jlimit (0.1f, 0.8f, centre + 0.02f * (random.nextFloat() - 0.5f));
+            full += smoothing * (centre + 0.8f * (random.nextFloat() - 0.5f) - full);
+            low += smoothing * (0.9f + 0.2f * (random.nextFloat() - 0.5f) - low);
+        }
+
+        rings.full[(size_t) i] = full;
+        rings.low[(size_t) i] = low;
     }
 
+    return rings;
+}
+
+// One history repaint as the editor does it: the graph opaque on the editor's backdrop, the
+// canvas clipped to the area setHistory invalidates. Arguments: display scale, and the trace
+// (0 a slow sine, 1 the hosted benchmark's steady tones, 2 a wandering music-like trace).
+void historyGraphPaint (benchmark::State& state)
+{
+    const auto rings = historyRings ((int) state.range (1));
+    juce::Component window;
+    Backdrop backdrop;
     HistoryGraph graph;
-    graph.setSize (532, 254);
-    graph.setHistory (full.data(), low.data(), 17);
-    Canvas canvas (graph, (int) state.range (0));
-    canvas.paint (graph);
+    window.setSize (600, 320);
+    backdrop.setBounds (window.getLocalBounds());
+    backdrop.cards.push_back ({ { 20, 20, 560, 280 }, "Correlation", {} });
+    window.addAndMakeVisible (backdrop);
+    window.addAndMakeVisible (graph);
+    graph.setBounds (34, 50, 532, 254);
+    graph.setHistory (rings.full.data(), rings.low.data(), 0);
+
+    const auto scale = (int) state.range (0);
+    juce::Image image (juce::Image::ARGB, graph.getWidth() * scale, graph.getHeight() * scale, true);
+    const auto repaintArea = HistoryGraph::plotArea (graph.getLocalBounds().toFloat()).getSmallestIntegerContainer().expanded (6);
+    auto paint = [&]
+    {
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale ((float) scale));
+        g.reduceClipRegion (repaintArea);
+        graph.paint (g);
+    };
+
+    keepTypefacesAlive();
+    paint();
 
     for (auto _ : state)
-        canvas.paint (graph);
+        paint();
 }
 
 void correlationReadoutPaint (benchmark::State& state)
@@ -236,5 +298,5 @@ BENCHMARK (vectorscopeTick)->Arg (1)->Arg (2)->Unit (benchmark::kMicrosecond);
 BENCHMARK (vectorscopeAddPoints)->Unit (benchmark::kMicrosecond);
 BENCHMARK (vectorscopeFade)->Unit (benchmark::kMicrosecond);
 BENCHMARK (vectorscopePaint)->Arg (1)->Arg (2)->Unit (benchmark::kMicrosecond);
-BENCHMARK (historyGraphPaint)->Arg (1)->Arg (2)->Unit (benchmark::kMicrosecond);
+BENCHMARK (historyGraphPaint)->ArgsProduct ({ { 1, 2 }, { 0, 1, 2 } })->Unit (benchmark::kMicrosecond);
 BENCHMARK (correlationReadoutPaint)->Arg (1)->Arg (2)->Unit (benchmark::kMicrosecond);

@@ -8,7 +8,9 @@
 #include "processor/VerdictGrades.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <optional>
 #include <tuple>
 
 namespace
@@ -44,6 +46,224 @@ int positiveModulo (int value, int divisor) noexcept
 {
     const auto r = value % divisor;
     return r < 0 ? r + divisor : r;
+}
+
+// Where the plot is drawn privately: the view's device-resolution picture, the device rectangle
+// it covers there, and where the view's origin lies on the device of the context it is painted
+// on. Paths are laid out in that context's device space, exactly as JUCE lays them out there
+// (its float transform of each point depends on the offset), then moved onto the picture.
+struct PlotTarget
+{
+    juce::Image& picture;
+    juce::Rectangle<int> area;      // in picture pixels
+    juce::Point<int> deviceOrigin;  // the view's origin in the context's device pixels
+    float physical;
+
+    juce::AffineTransform transform() const noexcept
+    {
+        return { physical, 0.0f, (float) deviceOrigin.x, 0.0f, physical, (float) deviceOrigin.y };
+    }
+};
+
+// Pixel sink for juce::EdgeTable::iterate, taking the table's device rows and columns onto the
+// picture. Shared by the two fills below.
+template <typename PixelType>
+struct PictureRows
+{
+    const juce::Image::BitmapData& dest;
+    juce::Point<int> offset;        // device position of the picture's pixel (0, 0)
+    juce::uint8* line = nullptr;
+
+    void setRow (int y) noexcept { line = dest.getLinePointer (y - offset.y); }
+    PixelType* pixel (int x) const noexcept { return reinterpret_cast<PixelType*> (line + (x - offset.x) * (int) sizeof (PixelType)); }
+};
+
+// JUCE's software renderer's gradient filler with a linear gradient that runs vertically (one
+// colour per row). Pixels partly covered use JUCE's own blend; runs of whole coverage, most of the
+// faint area, are blended by a plain loop the compiler can vectorise, with the same arithmetic.
+template <typename PixelType>
+struct VerticalGradientFill : PictureRows<PixelType>
+{
+    static constexpr int numScaleBits = 12;   // JUCE's fixed-point position along the gradient
+
+    const juce::PixelARGB* colours;
+    int lastColour, scale, start;
+    juce::PixelARGB colour;
+
+    void setEdgeTableYPos (int y) noexcept
+    {
+        this->setRow (y);
+        colour = colours[juce::jlimit (0, lastColour, (y * scale - start) >> numScaleBits)];
+    }
+
+    void handleEdgeTablePixel (int x, int alpha) const noexcept { this->pixel (x)->blend (colour, (juce::uint32) alpha); }
+    void handleEdgeTablePixelFull (int x) const noexcept { this->pixel (x)->blend (colour); }
+
+    void handleEdgeTableLine (int x, int width, int alpha) const noexcept
+    {
+        if (alpha < 0xff)
+        {
+            for (auto* p = this->pixel (x); --width >= 0; ++p)
+                p->blend (colour, (juce::uint32) alpha);
+        }
+        else
+        {
+            blendRun (x, width);
+        }
+    }
+
+    void handleEdgeTableLineFull (int x, int width) const noexcept { blendRun (x, width); }
+
+    // PixelType::blend of one colour over a run: every byte becomes the colour's byte plus the
+    // old byte times (256 - the colour's alpha) / 256, rounded down, at most 255.
+    void blendRun (int x, int width) const noexcept
+    {
+        constexpr int size = (int) sizeof (PixelType);
+        PixelType source;
+        source.set (colour);
+        juce::uint8 sourceBytes[size];
+        std::memcpy (sourceBytes, &source, (size_t) size);
+        const auto inverseAlpha = 0x100u - colour.getAlpha();
+        auto* p = reinterpret_cast<juce::uint8*> (this->pixel (x));
+
+        for (int i = 0; i < width; ++i, p += size)
+            for (int c = 0; c < size; ++c)
+                p[c] = (juce::uint8) juce::jmin (0xffu, sourceBytes[c] + ((p[c] * inverseAlpha) >> 8));
+    }
+};
+
+// JUCE's software renderer's solid colour filler (blending, not replacing).
+template <typename PixelType>
+struct SolidFill : PictureRows<PixelType>
+{
+    juce::PixelARGB colour;
+
+    void setEdgeTableYPos (int y) noexcept { this->setRow (y); }
+    void handleEdgeTablePixel (int x, int alpha) const noexcept { this->pixel (x)->blend (colour, (juce::uint32) alpha); }
+    void handleEdgeTablePixelFull (int x) const noexcept { this->pixel (x)->blend (colour); }
+    void handleEdgeTableLine (int x, int width, int alpha) const noexcept
+    {
+        auto c = colour;
+        c.multiplyAlpha (alpha);
+        fillRun (x, width, c);
+    }
+    void handleEdgeTableLineFull (int x, int width) const noexcept { fillRun (x, width, colour); }
+
+    void fillRun (int x, int width, juce::PixelARGB c) const noexcept
+    {
+        auto* p = this->pixel (x);
+
+        if (c.getAlpha() >= 0xff)
+            for (; --width >= 0; ++p)
+                p->set (c);
+        else
+            for (; --width >= 0; ++p)
+                p->blend (c);
+    }
+};
+
+// The coverage JUCE's fillPath finds for path on the target's context, or none when the path
+// lies outside the target's area. JUCE gives the table a row for every row of the clip, each as
+// long as the fullest row, and a nearly flat trace crowds a few rows with thousands of edges;
+// here it spans only the rows and columns the path reaches (and a pixel more, so that no edge is
+// clamped at the table's border that JUCE would not clamp), which gives every row the same
+// coverage from a fraction of the memory.
+std::optional<juce::EdgeTable> edgeTableFor (const PlotTarget& target, const juce::Path& path)
+{
+    const auto deviceArea = target.area + target.deviceOrigin;
+    const auto transform = target.transform();
+    const auto pathArea = path.getBoundsTransformed (transform).getSmallestIntegerContainer();
+
+    if (path.isEmpty() || ! pathArea.intersects (deviceArea))
+        return std::nullopt;
+
+    return juce::EdgeTable (pathArea.expanded (1).getIntersection (deviceArea), path, transform);
+}
+
+// Whether the target's picture has pixels these fills can write (JUCE's software ARGB or RGB).
+bool isPlainPicture (const juce::Image::BitmapData& data) noexcept
+{
+    return (data.pixelFormat == juce::Image::RGB && data.pixelStride == (int) sizeof (juce::PixelRGB))
+        || (data.pixelFormat == juce::Image::ARGB && data.pixelStride == (int) sizeof (juce::PixelARGB));
+}
+
+// Graphics::fillPath with a colour on the target's context, done into its picture.
+void fillSolid (const PlotTarget& target, const juce::Path& path, juce::Colour colour)
+{
+    const auto table = edgeTableFor (target, path);
+
+    if (! table.has_value())
+        return;
+
+    const juce::Image::BitmapData data (target.picture, juce::Image::BitmapData::readWrite);
+
+    if (data.pixelFormat == juce::Image::RGB)
+    {
+        SolidFill<juce::PixelRGB> fill { { data, target.deviceOrigin }, colour.getPixelARGB() };
+        table->iterate (fill);
+    }
+    else
+    {
+        SolidFill<juce::PixelARGB> fill { { data, target.deviceOrigin }, colour.getPixelARGB() };
+        table->iterate (fill);
+    }
+}
+
+// Graphics::fillPath with a linear gradient on the target's context, done into its picture.
+// False, having drawn nothing, when the gradient does not run vertically on the device.
+bool fillVerticalGradient (const PlotTarget& target, const juce::Path& path, const juce::ColourGradient& gradient,
+                           juce::HeapBlock<juce::PixelARGB>& colours)
+{
+    // The gradient's placement, its colour table and its per-row position as the renderer
+    // derives them (device transform, half-pixel offset, fixed-point rows).
+    auto shifted = gradient;
+    shifted.multiplyOpacity (1.0f);
+    auto t = target.transform().translated (-0.5f, -0.5f);
+
+    if (t.isOnlyTranslation())
+    {
+        shifted.point1.applyTransform (t);
+        shifted.point2.applyTransform (t);
+        t = {};
+    }
+
+    auto p1 = shifted.point1, p2 = shifted.point2;
+
+    if (! t.isIdentity())
+    {
+        auto p3 = juce::Line<float> (p2, p1).getPointAlongLine (0.0f, 100.0f);
+        p1.applyTransform (t);
+        p2.applyTransform (t);
+        p3.applyTransform (t);
+        p2 = juce::Line<float> (p2, p3).findNearestPointTo (p1);
+    }
+
+    if (! (std::abs (p1.x - p2.x) < 0.001f) || shifted.isRadial)
+        return false;
+
+    const auto table = edgeTableFor (target, path);
+
+    if (! table.has_value())
+        return true;
+
+    const auto lastColour = shifted.createLookupTable (t, colours) - 1;
+    const auto scale = juce::roundToInt ((double) ((juce::int64) lastColour << VerticalGradientFill<juce::PixelARGB>::numScaleBits)
+                                         / (double) (p2.y - p1.y));
+    const auto start = juce::roundToInt (p1.y * (float) scale);
+    const juce::Image::BitmapData data (target.picture, juce::Image::BitmapData::readWrite);
+
+    if (data.pixelFormat == juce::Image::RGB)
+    {
+        VerticalGradientFill<juce::PixelRGB> fill { { data, target.deviceOrigin }, colours, lastColour, scale, start, {} };
+        table->iterate (fill);
+    }
+    else
+    {
+        VerticalGradientFill<juce::PixelARGB> fill { { data, target.deviceOrigin }, colours, lastColour, scale, start, {} };
+        table->iterate (fill);
+    }
+
+    return true;
 }
 } // namespace
 
@@ -105,8 +325,13 @@ void HistoryGraph::setHistory (const float* full, const float* low, int newHead)
     fullHistory = full;
     lowHistory = low;
     head = positiveModulo (newHead, ringSize);
-    repaint (plotArea (getLocalBounds().toFloat()).getSmallestIntegerContainer().expanded (plotRepaintMargin)
-                 .getIntersection (getLocalBounds()));
+    repaint (plotRepaintArea());
+}
+
+juce::Rectangle<int> HistoryGraph::plotRepaintArea() const
+{
+    return plotArea (getLocalBounds().toFloat()).getSmallestIntegerContainer().expanded (plotRepaintMargin)
+        .getIntersection (getLocalBounds());
 }
 
 void HistoryGraph::renderBackground (float scale)
@@ -164,12 +389,12 @@ void HistoryGraph::renderBackground (float scale)
     }
 }
 
-void HistoryGraph::strokeTrace (juce::Graphics& g, const juce::Path& trace, float width)
+void HistoryGraph::strokeTrace (const juce::Path& trace, float width, float physical)
 {
-    // What Graphics::strokePath does, into a stroke path that keeps its storage between repaints.
+    // What Graphics::strokePath does before filling, into a stroke path that keeps its storage
+    // between repaints.
     juce::PathStrokeType (width, juce::PathStrokeType::curved, juce::PathStrokeType::rounded)
-        .createStrokedPath (stroke, trace, {}, g.getInternalContext().getPhysicalPixelScaleFactor());
-    g.fillPath (stroke);
+        .createStrokedPath (stroke, trace, {}, physical);
 }
 
 void HistoryGraph::paint (juce::Graphics& g)
@@ -180,13 +405,121 @@ void HistoryGraph::paint (juce::Graphics& g)
     if (background.isNull() || scale != backgroundScale)
         renderBackground (scale);
 
-    drawViewBackground (g, background, bounds, deviceBackground, deviceBackgroundScale, *this);
+    const auto physical = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const auto plotRegion = plotRepaintArea();
+    juce::Point<int> deviceOrigin;
 
-    if (fullHistory == nullptr)
+    if (fullHistory == nullptr || ! ownPlotPicture || ! (physical >= 1.0f && physical == std::floor (physical))
+        || plotRegion.isEmpty() || ! deviceOriginOnTopLevel (physical, deviceOrigin))
+    {
+        drawViewBackground (g, background, bounds, deviceBackground, deviceBackgroundScale, *this);
+
+        if (fullHistory != nullptr)
+        {
+            drawTraces (g, nullptr, {}, {});
+            drawMarks (g);
+        }
+
         return;
+    }
 
-    const auto plot = plotArea (bounds);
+    // On a whole display scale the device background is copied; the plot's part of it is copied
+    // into the view's own picture instead, the traces drawn there, and the picture copied out.
+    {
+        const juce::Graphics::ScopedSaveState state (g);
+        g.excludeClipRegion (plotRegion);
+        drawViewBackground (g, background, bounds, deviceBackground, deviceBackgroundScale, *this);
+    }
+
+    const auto pictureArea = (plotRegion.toFloat() * physical).toNearestInt();
+
+    {
+        const juce::Graphics::ScopedSaveState state (g);
+        g.reduceClipRegion (plotRegion);
+
+        if (deviceBackgroundScale == physical && preparePlotPicture (pictureArea))
+        {
+            drawTraces (g, &plotPicture, pictureArea, deviceOrigin);
+            g.drawImage (plotPicture, bounds, juce::RectanglePlacement::stretchToFit);
+        }
+        else
+        {
+            drawViewBackground (g, background, bounds, deviceBackground, deviceBackgroundScale, *this);
+            drawTraces (g, nullptr, {}, {});
+        }
+    }
+
+    drawMarks (g);
+}
+
+bool HistoryGraph::deviceOriginOnTopLevel (float physical, juce::Point<int>& origin) const
+{
+    // Windows and pictures paint from their top-level component, which JUCE places at the device
+    // origin; the view's own origin lies where its position within it says.
+    juce::Point<int> position;
+
+    for (auto* c = static_cast<const juce::Component*> (this); c != nullptr; c = c->getParentComponent())
+    {
+        if (c->isTransformed())
+            return false;
+
+        if (c->getParentComponent() != nullptr)
+            position += c->getPosition();
+    }
+
+    origin = (position.toFloat() * physical).toInt();
+    return true;
+}
+
+bool HistoryGraph::preparePlotPicture (juce::Rectangle<int> pictureArea)
+{
+    if (deviceBackground.isNull() || ! deviceBackground.getBounds().contains (pictureArea))
+        return false;
+
+    if (plotPictureSource != deviceBackground)
+    {
+        // Drawing over the background here and copying the result gives the pixels of drawing
+        // over it in place only where the background is opaque.
+        plotPictureSource = deviceBackground;
+        plotPicture = juce::Image (deviceBackground.getFormat(), deviceBackground.getWidth(), deviceBackground.getHeight(),
+                                   true, juce::SoftwareImageType());
+        const juce::Image::BitmapData source (deviceBackground, juce::Image::BitmapData::readOnly);
+        plotBackgroundOpaque = isPlainPicture (source) && source.pixelFormat == juce::Image::RGB;
+
+        if (isPlainPicture (source) && source.pixelFormat == juce::Image::ARGB)
+        {
+            plotBackgroundOpaque = true;
+
+            for (int y = pictureArea.getY(); y < pictureArea.getBottom() && plotBackgroundOpaque; ++y)
+                for (int x = pictureArea.getX(); x < pictureArea.getRight() && plotBackgroundOpaque; ++x)
+                    plotBackgroundOpaque = source.getPixelColour (x, y).getAlpha() == 0xff;
+        }
+    }
+
+    if (! plotBackgroundOpaque)
+        return false;
+
+    const juce::Image::BitmapData source (deviceBackground, pictureArea.getX(), pictureArea.getY(), pictureArea.getWidth(),
+                                          pictureArea.getHeight(), juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData dest (plotPicture, pictureArea.getX(), pictureArea.getY(), pictureArea.getWidth(),
+                                        pictureArea.getHeight(), juce::Image::BitmapData::writeOnly);
+    const auto rowBytes = (size_t) (pictureArea.getWidth() * source.pixelStride);
+
+    for (int y = 0; y < pictureArea.getHeight(); ++y)
+        std::memcpy (dest.getLinePointer (y), source.getLinePointer (y), rowBytes);
+
+    return true;
+}
+
+void HistoryGraph::drawTraces (juce::Graphics& g, juce::Image* picture, juce::Rectangle<int> pictureArea, juce::Point<int> deviceOrigin)
+{
+    const auto plot = plotArea (getLocalBounds().toFloat());
     auto valueAt = [this] (const float* ring, int i) { return ring[(i + head) % ringSize]; };
+    const auto physical = g.getInternalContext().getPhysicalPixelScaleFactor();
+    std::optional<PlotTarget> target;
+
+    if (picture != nullptr)
+        target.emplace (PlotTarget { *picture, pictureArea, deviceOrigin, physical });
 
     // A zero-height plot would make the gradient's two points meet; keep them a pixel apart.
     juce::ColourGradient status (ScreenColours::safe, 0.0f, plot.getY(),
@@ -222,8 +555,18 @@ void HistoryGraph::paint (juce::Graphics& g)
             penDown = true;
         }
 
-        g.setColour (atOpacity (ScreenColours::lowBand, lowBandOpacity));
-        strokeTrace (g, low, lowBandWidth);
+        const auto colour = atOpacity (ScreenColours::lowBand, lowBandOpacity);
+        strokeTrace (low, lowBandWidth, physical);
+
+        if (target.has_value())
+        {
+            fillSolid (*target, stroke, colour);
+        }
+        else
+        {
+            g.setColour (colour);
+            g.fillPath (stroke);
+        }
     }
 
     auto& line = fullTrace;
@@ -270,12 +613,25 @@ void HistoryGraph::paint (juce::Graphics& g)
 
     auto faint = status;
     faint.multiplyOpacity (areaOpacity);
-    g.setGradientFill (faint);
-    g.fillPath (area);
-    g.setGradientFill (status);
-    strokeTrace (g, line, fullLineWidth);
+    auto fillGradient = [&] (const juce::Path& path, const juce::ColourGradient& gradient)
+    {
+        if (! target.has_value() || ! fillVerticalGradient (*target, path, gradient, gradientColours))
+        {
+            g.setGradientFill (gradient);
+            g.fillPath (path);
+        }
+    };
 
-    const auto newest = valueAt (fullHistory, ringSize - 1);
+    fillGradient (area, faint);
+    strokeTrace (line, fullLineWidth, physical);
+    fillGradient (stroke, status);
+
+}
+
+void HistoryGraph::drawMarks (juce::Graphics& g)
+{
+    const auto plot = plotArea (getLocalBounds().toFloat());
+    const auto newest = fullHistory[(ringSize - 1 + head) % ringSize];
 
     if (! std::isnan (newest))
     {
@@ -320,12 +676,14 @@ void HistoryGraph::resized()
 
     background = {};
     deviceBackground = {};
+    plotPicture = plotPictureSource = {};
 }
 
 void HistoryGraph::lookAndFeelChanged()
 {
     background = {};
     deviceBackground = {};
+    plotPicture = plotPictureSource = {};
     repaint();
 }
 

@@ -64,8 +64,22 @@ public:
     float getBackgroundScale() const noexcept { return backgroundScale; }
     const juce::Image& getBackground() const noexcept { return background; }
 
+    /** Whether paint may draw the traces into the view's own device-resolution picture (the
+        default), whose fills cost less than JUCE's and give the same pixels. Off, every paint
+        draws them straight onto the context, which is how the tests compare the two. Message
+        thread. */
+    void setOwnPlotPicture (bool allowed) noexcept { ownPlotPicture = allowed; }
+
 private:
-    void strokeTrace (juce::Graphics& g, const juce::Path& trace, float width);
+    juce::Rectangle<int> plotRepaintArea() const;
+    bool deviceOriginOnTopLevel (float physical, juce::Point<int>& origin) const;
+    bool preparePlotPicture (juce::Rectangle<int> pictureArea);
+
+    /** The two traces and the faint area, onto g or, when picture is given, into it: pictureArea
+        in its pixels, deviceOrigin where the view's origin lies in the device pixels of g. */
+    void drawTraces (juce::Graphics& g, juce::Image* picture, juce::Rectangle<int> pictureArea, juce::Point<int> deviceOrigin);
+    void drawMarks (juce::Graphics& g);
+    void strokeTrace (const juce::Path& trace, float width, float physical);
 
     float backgroundScale = 0.0f;
     const float* fullHistory = nullptr;
@@ -85,6 +99,15 @@ private:
     };
 
     std::array<ZoneLabel, 3> zoneLabels;
+
+    // The view at device resolution for whole display scales: the plot's part of the device
+    // background copied in, then the plot drawn over it, then copied to the context in one step.
+    // Made again when the device background it copies from changes.
+    juce::Image plotPicture;
+    juce::Image plotPictureSource;      // the device background plotPicture was made for
+    bool plotBackgroundOpaque = false;  // whether that background is opaque all over the plot
+    bool ownPlotPicture = true;
+    juce::HeapBlock<juce::PixelARGB> gradientColours;
 
     // The traces and their strokes, remade on every repaint into storage kept from the last one
     // so that a repaint does not allocate them afresh.

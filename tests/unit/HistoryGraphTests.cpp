@@ -1,3 +1,4 @@
+#include "editor/Backdrop.h"
 #include "editor/look/Fonts.h"
 #include "editor/views/HistoryGraph.h"
 #include "editor/views/TextWidth.h"
@@ -14,6 +15,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <vector>
 
 namespace
 {
@@ -308,5 +310,94 @@ TEST (HistoryGraph, BackgroundShowsTheSameAtEveryScaleWhetherCopiedOrResampled)
         });
 
         EXPECT_TRUE (imageCompare::samePixels (viaPaint, shown, shown.getBounds())) << "scale " << scale;
+    }
+}
+
+TEST (HistoryGraph, OwnPlotPictureGivesThePixelsOfDrawingStraightOntoTheContext)
+{
+    // On whole display scales the traces are drawn into the view's own picture, with its own fills,
+    // and copied out; the window's pixels must be those of drawing them with JUCE straight onto
+    // it: alone and on the editor's backdrop, in ARGB and RGB windows, for traces that swing, sit
+    // nearly flat (each row crowded with edges), wander like music, break into gaps, leave the
+    // range, or hold no full mix at all. The view sits away from the window's origin, where JUCE
+    // lays paths out with the view's offset.
+    juce::Random random (3);
+    std::vector<std::pair<const char*, std::pair<Ring, Ring>>> traces;
+    Ring full, low;
+
+    for (int i = 0; i < HistoryGraph::ringSize; ++i)
+    {
+        full[(size_t) i] = 0.2f + 0.7f * std::sin ((float) i * 0.05f);
+        low[(size_t) i] = 0.7f + 0.2f * std::cos ((float) i * 0.03f);
+    }
+
+    traces.push_back ({ "swing", { full, low } });
+
+    for (int i = 0; i < HistoryGraph::ringSize; ++i)
+    {
+        full[(size_t) i] = 0.7563f + 0.0022f * (random.nextFloat() - 0.5f);
+        low[(size_t) i] = 0.99997f;
+    }
+
+    traces.push_back ({ "flat", { full, low } });
+    auto value = 0.3f;
+
+    for (int i = 0; i < HistoryGraph::ringSize; ++i)
+    {
+        value += 0.054f * (0.3f + 1.6f * (random.nextFloat() - 0.5f) - value);
+        full[(size_t) i] = value;
+        low[(size_t) i] = (i / 50) % 4 == 1 ? gap : 0.9f + 0.2f * (random.nextFloat() - 0.5f);
+    }
+
+    traces.push_back ({ "wander", { full, low } });
+
+    for (int i = 0; i < HistoryGraph::ringSize; ++i)
+        full[(size_t) i] = (i / 70) % 3 == 1 ? gap : 1.6f * std::sin ((float) i * 0.11f);
+
+    traces.push_back ({ "gaps beyond range", { full, low } });
+    traces.push_back ({ "no full mix", { ringOf (gap), low } });
+
+    for (auto onBackdrop : { false, true })
+    {
+        for (auto scale : { 1, 2 })
+        {
+            juce::Component window;
+            Backdrop backdrop;
+            HistoryGraph graph;
+            window.setSize (600, 320);
+            backdrop.setBounds (window.getLocalBounds());
+            backdrop.cards.push_back ({ { 20, 20, 560, 280 }, "Correlation", {} });
+
+            if (onBackdrop)
+                window.addAndMakeVisible (backdrop);
+
+            window.addAndMakeVisible (graph);
+            graph.setBounds (34, 50, 532, 254);
+
+            for (const auto& [name, rings] : traces)
+            {
+                graph.setHistory (rings.first.data(), rings.second.data(), 29);
+
+                for (auto format : { juce::Image::ARGB, juce::Image::RGB })
+                {
+                    juce::Image pictures[2];
+
+                    for (auto own : { false, true })
+                    {
+                        graph.setOwnPlotPicture (own);
+                        auto& picture = pictures[own ? 1 : 0];
+                        picture = juce::Image (format, 600 * scale, 320 * scale, true, juce::SoftwareImageType());
+                        juce::Graphics g (picture);
+                        g.addTransform (juce::AffineTransform::scale ((float) scale));
+                        g.fillAll (juce::Colours::darkslategrey);
+                        window.paintEntireComponent (g, true);
+                    }
+
+                    EXPECT_TRUE (imageCompare::samePixels (pictures[0], pictures[1]))
+                        << name << ", scale " << scale << (format == juce::Image::RGB ? ", RGB" : ", ARGB")
+                        << (onBackdrop ? ", on the backdrop" : "");
+                }
+            }
+        }
     }
 }
