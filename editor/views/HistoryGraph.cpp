@@ -455,19 +455,41 @@ void HistoryGraph::paint (juce::Graphics& g)
 bool HistoryGraph::deviceOriginOnTopLevel (float physical, juce::Point<int>& origin) const
 {
     // Windows and pictures paint from their top-level component, which JUCE places at the device
-    // origin; the view's own origin lies where its position within it says.
-    juce::Point<int> position;
+    // origin; the view's own origin lies where its position within it says, and a parent scaled
+    // by a whole factor (the editor's content in a window the host made larger) multiplies what
+    // lies inside it. Only whole pixels throughout give the same float layout as JUCE's.
+    juce::AffineTransform toTopLevel;
 
     for (auto* c = static_cast<const juce::Component*> (this); c != nullptr; c = c->getParentComponent())
     {
-        if (c->isTransformed())
-            return false;
+        if (c->getParentComponent() == nullptr)
+        {
+            if (c->isTransformed())
+                return false;
 
-        if (c->getParentComponent() != nullptr)
-            position += c->getPosition();
+            break;
+        }
+
+        toTopLevel = toTopLevel.translated (c->getPosition());
+
+        if (c->isTransformed())
+            toTopLevel = toTopLevel.followedBy (c->getTransform());
     }
 
-    origin = (position.toFloat() * physical).toInt();
+    const auto factor = toTopLevel.mat00;
+    const auto isWhole = [] (float v) { return v == std::floor (v); };
+
+    if (toTopLevel.mat01 != 0.0f || toTopLevel.mat10 != 0.0f || toTopLevel.mat11 != factor || ! (factor >= 1.0f)
+        || ! isWhole (factor) || ! isWhole (physical / factor))
+        return false;
+
+    const auto display = physical / factor;
+    const auto x = toTopLevel.mat02 * display, y = toTopLevel.mat12 * display;
+
+    if (! isWhole (x) || ! isWhole (y))
+        return false;
+
+    origin = { (int) x, (int) y };
     return true;
 }
 

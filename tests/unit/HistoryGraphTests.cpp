@@ -357,21 +357,35 @@ TEST (HistoryGraph, OwnPlotPictureGivesThePixelsOfDrawingStraightOntoTheContext)
     traces.push_back ({ "gaps beyond range", { full, low } });
     traces.push_back ({ "no full mix", { ringOf (gap), low } });
 
+    // The display's scale, and the scale of a parent between window and view, as the editor's
+    // content is scaled when the host makes the window larger.
+    struct Scales
+    {
+        int display, content;
+    };
+
     for (auto onBackdrop : { false, true })
     {
-        for (auto scale : { 1, 2 })
+        for (const auto scales : { Scales { 1, 1 }, Scales { 2, 1 }, Scales { 1, 2 }, Scales { 2, 2 } })
         {
-            juce::Component window;
+            const auto scale = scales.display;
+            juce::Component window, content;
             Backdrop backdrop;
             HistoryGraph graph;
-            window.setSize (600, 320);
-            backdrop.setBounds (window.getLocalBounds());
+            window.setSize (600 * scales.content, 320 * scales.content);
+            window.addAndMakeVisible (content);
+            content.setBounds (0, 0, 600, 320);
+
+            if (scales.content != 1)
+                content.setTransform (juce::AffineTransform::scale ((float) scales.content));
+
+            backdrop.setBounds (content.getLocalBounds());
             backdrop.cards.push_back ({ { 20, 20, 560, 280 }, "Correlation", {} });
 
             if (onBackdrop)
-                window.addAndMakeVisible (backdrop);
+                content.addAndMakeVisible (backdrop);
 
-            window.addAndMakeVisible (graph);
+            content.addAndMakeVisible (graph);
             graph.setBounds (34, 50, 532, 254);
 
             for (const auto& [name, rings] : traces)
@@ -386,7 +400,8 @@ TEST (HistoryGraph, OwnPlotPictureGivesThePixelsOfDrawingStraightOntoTheContext)
                     {
                         graph.setOwnPlotPicture (own);
                         auto& picture = pictures[own ? 1 : 0];
-                        picture = juce::Image (format, 600 * scale, 320 * scale, true, juce::SoftwareImageType());
+                        picture = juce::Image (format, window.getWidth() * scale, window.getHeight() * scale, true,
+                                               juce::SoftwareImageType());
                         juce::Graphics g (picture);
                         g.addTransform (juce::AffineTransform::scale ((float) scale));
                         g.fillAll (juce::Colours::darkslategrey);
@@ -394,8 +409,8 @@ TEST (HistoryGraph, OwnPlotPictureGivesThePixelsOfDrawingStraightOntoTheContext)
                     }
 
                     EXPECT_TRUE (imageCompare::samePixels (pictures[0], pictures[1]))
-                        << name << ", scale " << scale << (format == juce::Image::RGB ? ", RGB" : ", ARGB")
-                        << (onBackdrop ? ", on the backdrop" : "");
+                        << name << ", display scale " << scale << ", content scale " << scales.content
+                        << (format == juce::Image::RGB ? ", RGB" : ", ARGB") << (onBackdrop ? ", on the backdrop" : "");
                 }
             }
         }
