@@ -61,14 +61,7 @@ float TabularText::getWidth (juce::CharPointer_UTF8 text)
 void TabularText::draw (juce::Graphics& g, juce::CharPointer_UTF8 text, juce::Rectangle<float> area,
                         juce::Justification justification)
 {
-    const auto total = getWidth (text);
-    auto x = area.getX();
-
-    if (justification.testFlags (juce::Justification::right))
-        x = area.getRight() - total;
-    else if (justification.testFlags (juce::Justification::horizontallyCentred))
-        x = area.getCentreX() - total / 2.0f;
-
+    auto x = tabularTextStart (area, getWidth (text), justification);
     g.setFont (font);
     auto& context = g.getInternalContext();
 

@@ -147,6 +147,17 @@ float glyphAdvance (const juce::Font& font, juce::juce_wchar character)
     return textWidth (font, juce::String::charToString (character));
 }
 
+float tabularTextStart (juce::Rectangle<float> area, float totalWidth, juce::Justification justification) noexcept
+{
+    if (justification.testFlags (juce::Justification::right))
+        return area.getRight() - totalWidth;
+
+    if (justification.testFlags (juce::Justification::horizontallyCentred))
+        return area.getCentreX() - totalWidth / 2.0f;
+
+    return area.getX();
+}
+
 void drawTabularText (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area,
                       const juce::Font& font, juce::Justification justification)
 {
@@ -172,13 +183,7 @@ void drawTabularText (juce::Graphics& g, const juce::String& text, juce::Rectang
         total += advance;
     }
 
-    auto x = area.getX();
-
-    if (justification.testFlags (juce::Justification::right))
-        x = area.getRight() - total;
-    else if (justification.testFlags (juce::Justification::horizontallyCentred))
-        x = area.getCentreX() - total / 2.0f;
-
+    auto x = tabularTextStart (area, total, justification);
     g.setFont (font);
 
     index = 0;

@@ -62,6 +62,10 @@ void drawScreen (juce::Graphics& g, juce::Rectangle<float> area, float cornerSiz
     "0", any other character its own width. */
 float glyphAdvance (const juce::Font& font, juce::juce_wchar character);
 
+/** Where a line of tabular text totalWidth wide starts in area, by the justification's horizontal
+    flags: left (the default), right or centred. Pixels. Pure. */
+float tabularTextStart (juce::Rectangle<float> area, float totalWidth, juce::Justification justification) noexcept;
+
 /** One line of text in the current colour with every digit in a cell of the same width, placed by
     the justification's horizontal flags (left, right or centred) and always centred vertically.
     Leaves the font set on g, also for an empty text. Paint calls only. */
