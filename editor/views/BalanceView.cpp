@@ -16,7 +16,6 @@ constexpr float centredBelowDb = 0.25f;
 constexpr float barRangeDb = 6.0f;          // the balance bar spans -6..+6 dB
 constexpr float peakFloorDb = -48.0f;       // the peak bars span -48..0 dBFS
 constexpr float infinityAtDb = -99.0f;
-constexpr const char* minusSignUtf8 = "\xe2\x88\x92";   // minusSign
 
 constexpr float headerHeight = 20.0f;
 constexpr float balanceRowHeight = 18.0f;
@@ -52,15 +51,6 @@ constexpr int rowRepaintMargin = 2;
 // How far apart two levels with the same one-decimal text can be, in dB.
 constexpr float shownStepDb = 0.1f;
 
-// How far a part's drawing may reach past the box it is laid out in (anti-aliased rims, the
-// hold marker above and below its bar); a part whose box, grown by this, misses the area being
-// repainted is not drawn at all.
-constexpr float inkOverhang = 3.0f;
-
-bool needsDrawing (juce::Graphics& g, juce::Rectangle<float> box, float overhangY = inkOverhang)
-{
-    return g.clipRegionIntersects (box.expanded (inkOverhang, overhangY).getSmallestIntegerContainer());
-}
 
 // Where the peak gradient changes colour, as proportions of the bar: a hard step from safe to
 // check at -6 dBFS, then a blend from check at -0.548 dBFS into not safe at 0 dBFS.
@@ -115,7 +105,7 @@ juce::String BalanceView::peakText (float peak)
 void BalanceView::writePeakText (KeyText& text, float peak) noexcept
 {
     if (peak <= infinityAtDb)
-        text.append (minusSignUtf8).append ("inf");
+        text.append (KeyText::minusSignUtf8).append ("inf");
     else
         text.appendSigned (peak, 1);
 }

@@ -32,14 +32,6 @@ constexpr const char* noValueDashUtf8 = "\xe2\x80\x93";   // noValueDash
 // knob and digits.
 constexpr int repaintMargin = 2;
 
-// How far a part's drawing may reach past the box it is laid out in; a part whose box, grown by
-// this, misses the area being repainted is not drawn at all.
-constexpr float inkOverhang = 3.0f;
-
-bool needsDrawing (juce::Graphics& g, juce::Rectangle<float> box)
-{
-    return g.clipRegionIntersects (box.expanded (inkOverhang).getSmallestIntegerContainer());
-}
 } // namespace
 
 BandMeters::BandMeters (juce::RangedAudioParameter& lowSplit, juce::RangedAudioParameter& highSplit)

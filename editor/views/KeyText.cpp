@@ -5,12 +5,6 @@
 #include <cstdio>
 #include <cstring>
 
-namespace
-{
-// U+2212 MINUS SIGN, as formatSigned writes it.
-constexpr const char* minusSignUtf8 = "\xe2\x88\x92";
-}
-
 KeyText::KeyText() noexcept
 {
     chars[0] = 0;

@@ -15,6 +15,9 @@ class KeyText
 public:
     static constexpr int capacity = 160;   // bytes of UTF-8, without the terminating null
 
+    /** The minus sign of the shown numbers (minusSign), as UTF-8. */
+    static constexpr const char* minusSignUtf8 = "\xe2\x88\x92";
+
     KeyText() noexcept;
 
     KeyText& clear() noexcept;

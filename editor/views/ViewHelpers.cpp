@@ -147,6 +147,11 @@ float glyphAdvance (const juce::Font& font, juce::juce_wchar character)
     return textWidth (font, juce::String::charToString (character));
 }
 
+bool needsDrawing (const juce::Graphics& g, juce::Rectangle<float> box, float overhangY)
+{
+    return g.clipRegionIntersects (box.expanded (inkOverhang, overhangY).getSmallestIntegerContainer());
+}
+
 float tabularTextStart (juce::Rectangle<float> area, float totalWidth, juce::Justification justification) noexcept
 {
     if (justification.testFlags (juce::Justification::right))

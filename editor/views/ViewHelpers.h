@@ -62,6 +62,14 @@ void drawScreen (juce::Graphics& g, juce::Rectangle<float> area, float cornerSiz
     "0", any other character its own width. */
 float glyphAdvance (const juce::Font& font, juce::juce_wchar character);
 
+/** How far a part of a view's drawing may reach past the box it is laid out in (anti-aliased
+    rims, a hold marker above and below its bar), in pixels. */
+constexpr float inkOverhang = 3.0f;
+
+/** Whether a part laid out in box, grown by inkOverhang across and overhangY up and down, reaches
+    the area being repainted: views skip the parts that do not, texts and all. Paint calls only. */
+bool needsDrawing (const juce::Graphics& g, juce::Rectangle<float> box, float overhangY = inkOverhang);
+
 /** Where a line of tabular text totalWidth wide starts in area, by the justification's horizontal
     flags: left (the default), right or centred. Pixels. Pure. */
 float tabularTextStart (juce::Rectangle<float> area, float totalWidth, juce::Justification justification) noexcept;
