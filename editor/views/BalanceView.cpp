@@ -44,10 +44,6 @@ constexpr float markerWidth = 2.0f;
 constexpr float markerHeight = 12.0f;
 constexpr float markerOverhang = 2.0f;
 
-// Rows repaint with this much of their neighbours, so that nothing drawn on a row's edge (the
-// knob's and the pill's anti-aliased rims) is left behind.
-constexpr int rowRepaintMargin = 2;
-
 // How far apart two levels with the same one-decimal text can be, in dB.
 constexpr float shownStepDb = 0.1f;
 
@@ -223,7 +219,7 @@ void BalanceView::repaintChannel (int channel, bool peakTextChanged)
 
     auto ask = [this, &rowArea] (juce::Rectangle<float> area)
     {
-        repaint (area.getSmallestIntegerContainer().expanded (rowRepaintMargin).getIntersection (rowArea));
+        repaint (area.getSmallestIntegerContainer().expanded (repaintMargin).getIntersection (rowArea));
     };
 
     if (clip[channel] != shownClip[channel])
@@ -272,7 +268,7 @@ void BalanceView::repaintChannel (int channel, bool peakTextChanged)
 
 juce::Rectangle<int> BalanceView::balanceRowsArea() const
 {
-    return juce::Rectangle<int> (0, 0, getWidth(), (int) std::ceil (headerHeight + balanceRowHeight) + rowRepaintMargin)
+    return juce::Rectangle<int> (0, 0, getWidth(), (int) std::ceil (headerHeight + balanceRowHeight) + repaintMargin)
         .getIntersection (getLocalBounds());
 }
 
@@ -286,7 +282,7 @@ juce::Rectangle<int> BalanceView::channelRowArea (int channel) const
 {
     const auto top = channelRowBounds (channel).getY();
     return juce::Rectangle<int> (0, (int) std::floor (top), getWidth(), (int) std::ceil (channelRowHeight))
-        .expanded (0, rowRepaintMargin)
+        .expanded (0, repaintMargin)
         .getIntersection (getLocalBounds());
 }
 

@@ -26,11 +26,6 @@ constexpr float lowBandAlphaDark = 0.1f, lowBandAlphaLight = 0.06f;
 
 constexpr int handleX = 50, handleWidth = 84;
 
-constexpr const char* noValueDashUtf8 = "\xe2\x80\x93";   // noValueDash
-
-// A row's value repaints with this much of its surroundings, for the anti-aliased rims of its
-// knob and digits.
-constexpr int repaintMargin = 2;
 
 } // namespace
 
@@ -116,8 +111,7 @@ juce::Rectangle<int> BandMeters::rowValueArea (int row) const noexcept
     const auto n = juce::jmin (w, nameWidth);
     const auto m = juce::jmin (w - n, middleWidth);
 
-    return bounds.withLeft (n + m).getSmallestIntegerContainer().expanded (repaintMargin)
-                 .getIntersection (getLocalBounds());
+    return partRepaintArea (*this, bounds.withLeft (n + m));
 }
 
 juce::Rectangle<float> BandMeters::rowBounds (int row) const noexcept
@@ -143,7 +137,7 @@ void BandMeters::writeValueText (KeyText& text, int band) const noexcept
     if (bandActive[band])
         text.appendSigned (correlations[band], valueDecimals);
     else
-        text.append (noValueDashUtf8);
+        text.append (KeyText::noValueDashUtf8);
 }
 
 juce::Colour BandMeters::valueColour (int band) const

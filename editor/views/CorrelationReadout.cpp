@@ -28,11 +28,6 @@ juce::Rectangle<float> takeTop (juce::Rectangle<float>& area, float height)
     return area.removeFromTop (juce::jmin (height, area.getHeight()));
 }
 
-constexpr const char* noValueDashUtf8 = "\xe2\x80\x93";   // noValueDash
-
-// The current value or the lowest value repaints with this much of its surroundings, for
-// anti-aliased rims.
-constexpr int repaintMargin = 2;
 
 
 juce::String statusWord (int status)
@@ -112,13 +107,12 @@ CorrelationReadout::Rows CorrelationReadout::rows() const noexcept
 juce::Rectangle<int> CorrelationReadout::currentArea() const noexcept
 {
     const auto r = rows();
-    return r.value.getUnion (r.status).getUnion (r.meter).getSmallestIntegerContainer()
-                  .expanded (repaintMargin).getIntersection (getLocalBounds());
+    return partRepaintArea (*this, r.value.getUnion (r.status).getUnion (r.meter));
 }
 
 juce::Rectangle<int> CorrelationReadout::lowestArea() const noexcept
 {
-    return rows().lowest.getSmallestIntegerContainer().expanded (repaintMargin).getIntersection (getLocalBounds());
+    return partRepaintArea (*this, rows().lowest);
 }
 
 void CorrelationReadout::paint (juce::Graphics& g)
@@ -141,7 +135,7 @@ void CorrelationReadout::paint (juce::Graphics& g)
         if (active)
             value.appendSigned (correlation, 2);
         else
-            value.append (noValueDashUtf8);
+            value.append (KeyText::noValueDashUtf8);
 
         g.setColour (colour);
         valueDigits.draw (g, juce::CharPointer_UTF8 (value.toUTF8()), r.value, juce::Justification::centredLeft);
@@ -178,7 +172,7 @@ void CorrelationReadout::paint (juce::Graphics& g)
         if (lowestValid)
             value.appendSigned (lowest, 2);
         else
-            value.append (noValueDashUtf8);
+            value.append (KeyText::noValueDashUtf8);
 
         g.setColour (lowestValid ? statusColour (correlationStatus (lowest), false) : t.textDim);
         lowestDigits.draw (g, juce::CharPointer_UTF8 (value.toUTF8()), r.lowest, juce::Justification::centredRight);

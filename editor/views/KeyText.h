@@ -18,6 +18,9 @@ public:
     /** The minus sign of the shown numbers (minusSign), as UTF-8. */
     static constexpr const char* minusSignUtf8 = "\xe2\x88\x92";
 
+    /** The dash the views show in place of a value (noValueDash), as UTF-8. */
+    static constexpr const char* noValueDashUtf8 = "\xe2\x80\x93";
+
     KeyText() noexcept;
 
     KeyText& clear() noexcept;

@@ -35,10 +35,6 @@ constexpr int resetWidth = 68;
 constexpr int resetTop = 106;
 constexpr int resetHeight = 26;
 
-constexpr const char* noValueDashUtf8 = "\xe2\x80\x93";   // noValueDash
-
-// A changed part repaints with this much of its surroundings, for anti-aliased rims.
-constexpr int repaintMargin = 2;
 
 
 } // namespace
@@ -165,19 +161,18 @@ MonoDropView::Rows MonoDropView::rows() const noexcept
 juce::Rectangle<int> MonoDropView::dropArea() const noexcept
 {
     const auto r = rows();
-    return r.value.getUnion (r.sentence).getUnion (r.bar).getSmallestIntegerContainer()
-                  .expanded (repaintMargin).getIntersection (getLocalBounds());
+    return partRepaintArea (*this, r.value.getUnion (r.sentence).getUnion (r.bar));
 }
 
 juce::Rectangle<int> MonoDropView::worstBarArea() const noexcept
 {
-    return rows().bar.getSmallestIntegerContainer().expanded (repaintMargin).getIntersection (getLocalBounds());
+    return partRepaintArea (*this, rows().bar);
 }
 
 juce::Rectangle<int> MonoDropView::maxLineArea() const noexcept
 {
     // Only as wide as the line itself, so that the Reset button beside it is not painted again.
-    return rows().max.getSmallestIntegerContainer().expanded (0, repaintMargin).getIntersection (getLocalBounds());
+    return partRepaintArea (*this, rows().max, 0);
 }
 
 void MonoDropView::paint (juce::Graphics& g)
@@ -208,7 +203,7 @@ void MonoDropView::paint (juce::Graphics& g)
             if (active)
                 number.appendSigned (dropDb, 1);
             else
-                number.append (noValueDashUtf8);
+                number.append (KeyText::noValueDashUtf8);
 
             const juce::CharPointer_UTF8 text (number.toUTF8());
             numberDigits.draw (g, text, valueRow, juce::Justification::centredLeft);

@@ -147,6 +147,11 @@ float glyphAdvance (const juce::Font& font, juce::juce_wchar character)
     return textWidth (font, juce::String::charToString (character));
 }
 
+juce::Rectangle<int> partRepaintArea (const juce::Component& view, juce::Rectangle<float> box, int marginX, int marginY)
+{
+    return box.getSmallestIntegerContainer().expanded (marginX, marginY).getIntersection (view.getLocalBounds());
+}
+
 bool needsDrawing (const juce::Graphics& g, juce::Rectangle<float> box, float overhangY)
 {
     return g.clipRegionIntersects (box.expanded (inkOverhang, overhangY).getSmallestIntegerContainer());

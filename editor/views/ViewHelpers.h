@@ -62,6 +62,15 @@ void drawScreen (juce::Graphics& g, juce::Rectangle<float> area, float cornerSiz
     "0", any other character its own width. */
 float glyphAdvance (const juce::Font& font, juce::juce_wchar character);
 
+/** Pixels around a part of a view that a repaint of the part takes along, so that nothing drawn
+    on its edge (anti-aliased rims of knobs, pills and digits) is left behind. */
+constexpr int repaintMargin = 2;
+
+/** The view's pixels that repaint a part laid out in box: its whole pixels grown by marginX and
+    marginY, within the view. Message thread. */
+juce::Rectangle<int> partRepaintArea (const juce::Component& view, juce::Rectangle<float> box,
+                                      int marginX = repaintMargin, int marginY = repaintMargin);
+
 /** How far a part of a view's drawing may reach past the box it is laid out in (anti-aliased
     rims, a hold marker above and below its bar), in pixels. */
 constexpr float inkOverhang = 3.0f;
