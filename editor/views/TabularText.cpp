@@ -2,12 +2,6 @@
 
 #include "editor/views/ViewHelpers.h"
 
-namespace
-{
-// As drawTabularText: each character is centred in a box reaching this far past its cell.
-constexpr float boxOverhang = 6.0f;
-}
-
 TabularText::TabularText (const juce::Font& f)
     : font (f)
 {
@@ -24,7 +18,7 @@ const TabularText::Character& TabularText::characterFor (juce::juce_wchar code)
     const auto advance = glyphAdvance (font, code);
     juce::GlyphArrangement arrangement;
     arrangement.addCurtailedLineOfText (font, juce::String::charToString (code), 0.0f, 0.0f,
-                                        advance + 2.0f * boxOverhang, false);
+                                        advance + 2.0f * tabularBoxOverhang, false);
 
     // The arrangement keeps its glyph numbers to itself; they are the font's, in text order.
     juce::Array<int> numbers;
@@ -68,7 +62,7 @@ void TabularText::draw (juce::Graphics& g, juce::CharPointer_UTF8 text, juce::Re
     for (auto p = text; ! p.isEmpty();)
     {
         const auto& c = characterFor (p.getAndAdvance());
-        const juce::Rectangle<float> box (x - boxOverhang, area.getY(), c.advance + 2.0f * boxOverhang, area.getHeight());
+        const juce::Rectangle<float> box (x - tabularBoxOverhang, area.getY(), c.advance + 2.0f * tabularBoxOverhang, area.getHeight());
         x += c.advance;
 
         if (c.numGlyphs == 0 || ! context.clipRegionIntersects (box.getSmallestIntegerContainer()))

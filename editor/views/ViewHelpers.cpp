@@ -36,9 +36,6 @@ constexpr float screenShadowOpacity = 0.45f, screenShadowHeight = 16.0f;
 constexpr float screenGlowStart = 0.65f, screenGlowOpacity = 0.06f;
 constexpr float screenOutlineOpacity = 0.55f, screenOutlineWidth = 1.0f;
 
-// Tabular text: how far each character's box reaches beyond its cell on either side.
-constexpr float tabularBoxOverhang = 6.0f;
-
 // The meter bar.
 constexpr float meterInnerShadowDark = 0.35f, meterInnerShadowLight = 0.12f;
 constexpr float meterInnerShadowHeight = 0.45f, meterInnerShadowCorner = 0.25f;

@@ -79,6 +79,10 @@ constexpr float inkOverhang = 3.0f;
     the area being repainted: views skip the parts that do not, texts and all. Paint calls only. */
 bool needsDrawing (const juce::Graphics& g, juce::Rectangle<float> box, float overhangY = inkOverhang);
 
+/** How far the box each character of tabular text is centred in reaches beyond its cell on
+    either side, in pixels. */
+constexpr float tabularBoxOverhang = 6.0f;
+
 /** Where a line of tabular text totalWidth wide starts in area, by the justification's horizontal
     flags: left (the default), right or centred. Pixels. Pure. */
 float tabularTextStart (juce::Rectangle<float> area, float totalWidth, juce::Justification justification) noexcept;
