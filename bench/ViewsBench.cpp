@@ -184,17 +184,39 @@ void vectorscopeFade (benchmark::State& state)
     state.counters["liveShare"] = live / cells;
 }
 
+// One vectorscope repaint as the editor does it: opaque on the editor's backdrop, with music's
+// trace. Arguments: display scale, and whether the trace goes through the view's own picture (1)
+// or is drawn by JUCE (0).
 void vectorscopePaint (benchmark::State& state)
 {
+    juce::Component window;
+    Backdrop backdrop;
     Goniometer scope;
-    scope.setSize (254, 254);
-    Canvas canvas (scope, (int) state.range (0));
-    canvas.paint (scope);
+    window.setSize (320, 300);
+    backdrop.setBounds (window.getLocalBounds());
+    backdrop.cards.push_back ({ { 20, 10, 290, 280 }, "Vectorscope", {} });
+    window.addAndMakeVisible (backdrop);
+    window.addAndMakeVisible (scope);
+    scope.setBounds (37, 31, 254, 254);
+    scope.setOwnTracePicture (state.range (1) != 0);
+
+    const auto scale = (int) state.range (0);
+    juce::Image image (juce::Image::ARGB, window.getWidth() * scale, window.getHeight() * scale, true);
+    auto paint = [&]
+    {
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale ((float) scale));
+        g.setOrigin (scope.getPosition());
+        scope.paint (g);
+    };
+
+    keepTypefacesAlive();
+    paint();
     MusicPlayer music;
     music.warmUp (scope);
 
     for (auto _ : state)
-        canvas.paint (scope);
+        paint();
 }
 
 // The history's two rings for the trace kinds below, oldest entry first.
@@ -297,6 +319,6 @@ void correlationReadoutPaint (benchmark::State& state)
 BENCHMARK (vectorscopeTick)->Arg (1)->Arg (2)->Unit (benchmark::kMicrosecond);
 BENCHMARK (vectorscopeAddPoints)->Unit (benchmark::kMicrosecond);
 BENCHMARK (vectorscopeFade)->Unit (benchmark::kMicrosecond);
-BENCHMARK (vectorscopePaint)->Arg (1)->Arg (2)->Unit (benchmark::kMicrosecond);
+BENCHMARK (vectorscopePaint)->ArgsProduct ({ { 1, 2 }, { 0, 1 } })->Unit (benchmark::kMicrosecond);
 BENCHMARK (historyGraphPaint)->ArgsProduct ({ { 1, 2 }, { 0, 1, 2 } })->Unit (benchmark::kMicrosecond);
 BENCHMARK (correlationReadoutPaint)->Arg (1)->Arg (2)->Unit (benchmark::kMicrosecond);

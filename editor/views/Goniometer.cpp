@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 namespace
 {
@@ -110,6 +111,336 @@ void includeNonZero (CellBounds& bounds, const Value* values, int count, int fir
     bounds.top = juce::jmin (bounds.top, y);
     bounds.bottom = y;
 }
+
+// JUCE's software renderer steps through the source image along each span it fills in 1/256ths
+// of a pixel, from the transformed start of the span to its transformed end, with a Bresenham
+// interpolator: it adds step, and one more whenever its running remainder passes the span's
+// length. These are the positions it gives each pixel of a span.
+void spanPositions (int n1, int n2, int numSteps, int offset, int* positions) noexcept
+{
+    auto step = (n2 - n1) / numSteps;
+    auto remainder = (n2 - n1) % numSteps;
+
+    if (remainder <= 0)
+    {
+        remainder += numSteps;
+        --step;
+    }
+
+    auto modulo = remainder - numSteps;
+    auto n = n1 + offset;
+
+    for (int k = 0; k < numSteps; ++k)
+    {
+        positions[k] = n;
+        modulo += remainder;
+        n += step;
+
+        if (modulo > 0)
+        {
+            modulo -= numSteps;
+            ++n;
+        }
+    }
+}
+
+// One source column's four bytes in two rows, each weighted by its row's share (see TraceFill).
+using ColumnSum = std::array<std::uint16_t, 4>;
+
+bool isClearSum (const ColumnSum& sum) noexcept
+{
+    std::uint64_t all;
+    std::memcpy (&all, sum.data(), sizeof (all));
+    return all == 0;
+}
+
+// JUCE's high-quality transformed-image filler with an ARGB source and the blend of an opaque
+// fill (Graphics::drawImage of the trace image with the resampling quality set to high), into a
+// picture whose pixel (0, 0) lies at device position `offset`. The same samples and the same
+// blends, pixel for pixel; but where a sample can only meet transparent pixels of the source
+// (most of the screen) it is skipped, as its blend would leave the pixel as it is. Only pixels
+// within `writable` (device pixels) are written; the others are sampled as they would be and
+// left alone.
+template <typename DestPixel>
+class TraceFill
+{
+public:
+    TraceFill (const juce::Image::BitmapData& destData, juce::Point<int> destOffset, juce::Rectangle<int> writableArea,
+               const juce::Image::BitmapData& sourceData, const juce::AffineTransform& imageToDevice,
+               const int* inkLeft, const int* inkRight, ColumnSum* columnSumStorage, std::vector<int>& positionStorage) noexcept
+        : dest (destData), offset (destOffset), writable (writableArea), source (sourceData),
+          deviceToImage (imageToDevice.inverted()), rowInkLeft (inkLeft), rowInkRight (inkRight),
+          columnSums (columnSumStorage), positionCache (positionStorage),
+          maxX (sourceData.width - 1), maxY (sourceData.height - 1)
+    {
+    }
+
+    void setEdgeTableYPos (int y) noexcept
+    {
+        currentY = y;
+        line = writable.getY() <= y && y < writable.getBottom() ? dest.getLinePointer (y - offset.y) : nullptr;
+    }
+
+    void handleEdgeTablePixel (int x, int alpha) noexcept { fill (x, 1, (juce::uint32) alpha); }
+    void handleEdgeTablePixelFull (int x) noexcept { fill (x, 1, fullPixelAlpha); }
+    void handleEdgeTableLine (int x, int width, int alpha) noexcept { fill (x, width, alpha < 0xfe ? (juce::uint32) alpha : noExtraAlpha); }
+    void handleEdgeTableLineFull (int x, int width) noexcept { fill (x, width, noExtraAlpha); }
+
+private:
+    // A single pixel gets JUCE's blend with an extra alpha of 256 when fully covered; a run at
+    // (nearly) full coverage the plain blend.
+    static constexpr juce::uint32 fullPixelAlpha = 0x100, noExtraAlpha = 0xffffffff;
+
+    static constexpr int subPixelBits = 8, subPixelMask = 0xff;
+    static constexpr int highQualityOffset = -128;   // JUCE's half-pixel offset in 1/256ths
+    static constexpr juce::uint32 fourPixelRounding = 256 * 128;
+
+    void fill (int x, int width, juce::uint32 alpha) noexcept
+    {
+        if (line == nullptr)
+            return;
+
+        // The span's start and end through the inverse transform, as JUCE finds them.
+        auto x1 = (float) x + 0.5f, y1 = (float) currentY + 0.5f;
+        auto x2 = x1 + (float) width, y2 = y1;
+        deviceToImage.transformPoints (x1, y1, x2, y2);
+
+        // A single pixel (the first of every run, and the clip's soft edges) sits at the start.
+        const auto singleAcross = (int) (x1 * 256.0f) + highQualityOffset;
+        const auto* across = width == 1 ? &singleAcross : positionsFor ((int) (x1 * 256.0f), (int) (x2 * 256.0f), width);
+
+        // The trace image is stretched without rotation, so a span keeps one source row.
+        if (y1 != y2)
+        {
+            std::vector<int> down ((size_t) width);
+            spanPositions ((int) (y1 * 256.0f), (int) (y2 * 256.0f), width, highQualityOffset, down.data());
+
+            for (int k = juce::jmax (0, writable.getX() - x); k < juce::jmin (width, writable.getRight() - x); ++k)
+                sampleAndBlend (x + k, across[k], down[(size_t) k], alpha);
+
+            return;
+        }
+
+        const auto hiResY = (int) (y1 * 256.0f) + highQualityOffset;
+
+        // The source rows this row samples, and the columns with ink in any of them.
+        const auto loResY = hiResY >> subPixelBits;
+        const auto firstRow = juce::jlimit (0, maxY, loResY);
+        const auto lastRow = juce::isPositiveAndBelow (loResY, maxY) ? loResY + 1 : firstRow;
+        auto inkFrom = maxX + 1, inkTo = 0;
+
+        for (auto r = firstRow; r <= lastRow; ++r)
+        {
+            if (rowInkRight[r] > rowInkLeft[r])
+            {
+                inkFrom = juce::jmin (inkFrom, rowInkLeft[r]);
+                inkTo = juce::jmax (inkTo, rowInkRight[r]);
+            }
+        }
+
+        if (inkTo <= inkFrom)
+            return;
+
+        // The pixels whose samples can meet ink, within the writable ones. A sample at column c
+        // reads columns c and c + 1 (clamped to the image): it meets ink when c + 1 >= inkFrom and
+        // c < inkTo. Positions before the image's first column read column 0, those after its last
+        // read the last one. Positions ascend along the span (the stretch has no mirroring).
+        const auto lowest = inkFrom == 0 ? std::numeric_limits<int>::min() : (inkFrom - 1) << subPixelBits;
+        const auto highest = inkTo > maxX ? std::numeric_limits<int>::max() : inkTo << subPixelBits;
+        const auto* spanEnd = across + width;
+        auto first = (int) (std::lower_bound (across, spanEnd, lowest) - across);
+        auto end = highest == std::numeric_limits<int>::max() ? width : (int) (std::lower_bound (across, spanEnd, highest) - across);
+        first = juce::jmax (first, writable.getX() - x);
+        end = juce::jmin (end, writable.getRight() - x);
+
+        if (first >= end)
+            return;
+
+        // Inside the image the four-pixel average is taken in two steps, which give the same
+        // integers: down each source column once for the whole row (the row's weight is the same
+        // for every pixel), then across for each pixel.
+        auto inFirst = first, inEnd = first;
+
+        if (juce::isPositiveAndBelow (loResY, maxY))
+        {
+            inFirst = (int) (std::lower_bound (across + first, across + end, 0) - across);
+            inEnd = (int) (std::lower_bound (across + inFirst, across + end, maxX << subPixelBits) - across);
+        }
+
+        for (auto k = first; k < inFirst; ++k)
+            sampleAndBlend (x + k, across[k], hiResY, alpha);
+
+        if (inFirst < inEnd)
+        {
+            const auto firstColumn = across[inFirst] >> subPixelBits;
+            const auto lastColumn = (across[inEnd - 1] >> subPixelBits) + 1;
+            sumColumns (loResY, (juce::uint32) (hiResY & subPixelMask), firstColumn, lastColumn);
+            auto* pixel = destPixel (x + inFirst);
+
+            for (auto k = inFirst; k < inEnd; ++k, ++pixel)
+            {
+                const auto column = across[k] >> subPixelBits;
+                const auto& left = columnSums[column - firstColumn];
+                const auto& right = columnSums[column - firstColumn + 1];
+
+                if (isClearSum (left) && isClearSum (right))
+                    continue;
+
+                const auto subX = (juce::uint32) (across[k] & subPixelMask);
+                juce::uint32 c[4];
+
+                for (size_t b = 0; b < 4; ++b)
+                    c[b] = (fourPixelRounding + (256 - subX) * left[b] + subX * right[b]) >> 16;
+
+                juce::PixelARGB sample;
+                sample.setARGB ((juce::uint8) c[juce::PixelARGB::indexA], (juce::uint8) c[juce::PixelARGB::indexR],
+                                (juce::uint8) c[juce::PixelARGB::indexG], (juce::uint8) c[juce::PixelARGB::indexB]);
+                blend (*pixel, sample, alpha);
+            }
+        }
+
+        for (auto k = juce::jmax (inFirst, inEnd); k < end; ++k)
+            sampleAndBlend (x + k, across[k], hiResY, alpha);
+    }
+
+    // The positions of a span's pixels across the source. Most rows of the trace share one run,
+    // whose positions are kept from the row before.
+    const int* positionsFor (int n1, int n2, int width)
+    {
+        if (n1 != cachedStart || n2 != cachedEnd || width != cachedWidth)
+        {
+            if (positionCache.size() < (size_t) width)
+                positionCache.resize ((size_t) width);
+
+            spanPositions (n1, n2, width, highQualityOffset, positionCache.data());
+            cachedStart = n1;
+            cachedEnd = n2;
+            cachedWidth = width;
+        }
+
+        return positionCache.data();
+    }
+
+    void sampleAndBlend (int x, int hiResX, int hiResY, juce::uint32 alpha) noexcept
+    {
+        juce::PixelARGB sample;
+
+        if (sampleAt (hiResX, hiResY, sample))
+            blend (*destPixel (x), sample, alpha);
+    }
+
+    // Each byte of source columns firstColumn to lastColumn (inclusive) of rows row and row + 1,
+    // weighted by 256 - subY and subY: at most 255 x 256, so it fits 16 bits.
+    void sumColumns (int row, juce::uint32 subY, int firstColumn, int lastColumn) noexcept
+    {
+        const auto* top = sourcePixel (firstColumn, row);
+        const auto* bottom = top + source.lineStride;
+        const auto topWeight = 256 - subY;
+
+        for (int i = 0; i <= lastColumn - firstColumn; ++i, top += source.pixelStride, bottom += source.pixelStride)
+            for (size_t b = 0; b < 4; ++b)
+                columnSums[i][b] = (std::uint16_t) (topWeight * top[b] + subY * bottom[b]);
+    }
+
+    DestPixel* destPixel (int x) const noexcept
+    {
+        return reinterpret_cast<DestPixel*> (line + (x - offset.x) * (int) sizeof (DestPixel));
+    }
+
+    static void blend (DestPixel& pixel, const juce::PixelARGB& sample, juce::uint32 alpha) noexcept
+    {
+        if (alpha == noExtraAlpha)
+            pixel.blend (sample);
+        else
+            pixel.blend (sample, alpha);
+    }
+
+    const juce::uint8* sourcePixel (int column, int row) const noexcept { return source.getPixelPointer (column, row); }
+
+    static bool isClear (const juce::uint8* pixel) noexcept
+    {
+        return reinterpret_cast<const juce::PixelARGB*> (pixel)->getNativeARGB() == 0;
+    }
+
+    // JUCE's sample at a position in 1/256ths of a source pixel: the weighted average of the four
+    // pixels around it inside the image, of two along an edge, the nearest pixel beyond a corner.
+    // False when every pixel it reads is transparent, and the sample with them.
+    bool sampleAt (int hiResX, int hiResY, juce::PixelARGB& sample) const noexcept
+    {
+        const auto loResX = hiResX >> subPixelBits, loResY = hiResY >> subPixelBits;
+        const auto subX = (juce::uint32) (hiResX & subPixelMask), subY = (juce::uint32) (hiResY & subPixelMask);
+
+        if (juce::isPositiveAndBelow (loResX, maxX))
+        {
+            if (juce::isPositiveAndBelow (loResY, maxY))
+            {
+                const auto* topLeft = sourcePixel (loResX, loResY);
+                const auto* topRight = topLeft + source.pixelStride;
+                const auto* bottomLeft = topLeft + source.lineStride;
+                const auto* bottomRight = bottomLeft + source.pixelStride;
+
+                if (isClear (topLeft) && isClear (topRight) && isClear (bottomLeft) && isClear (bottomRight))
+                    return false;
+
+                juce::uint32 c[4] = { 256 * 128, 256 * 128, 256 * 128, 256 * 128 };
+                const juce::uint32 weights[4] = { (256 - subX) * (256 - subY), subX * (256 - subY), subX * subY, (256 - subX) * subY };
+                const juce::uint8* pixels[4] = { topLeft, topRight, bottomRight, bottomLeft };
+
+                for (int i = 0; i < 4; ++i)
+                    for (int b = 0; b < 4; ++b)
+                        c[b] += weights[i] * pixels[i][b];
+
+                sample.setARGB ((juce::uint8) (c[juce::PixelARGB::indexA] >> 16), (juce::uint8) (c[juce::PixelARGB::indexR] >> 16),
+                                (juce::uint8) (c[juce::PixelARGB::indexG] >> 16), (juce::uint8) (c[juce::PixelARGB::indexB] >> 16));
+                return true;
+            }
+
+            return averageOfTwo (sourcePixel (loResX, loResY < 0 ? 0 : maxY), source.pixelStride, subX, sample);
+        }
+
+        if (juce::isPositiveAndBelow (loResY, maxY))
+            return averageOfTwo (sourcePixel (loResX < 0 ? 0 : maxX, loResY), source.lineStride, subY, sample);
+
+        const auto* nearest = sourcePixel (juce::jlimit (0, maxX, loResX), juce::jlimit (0, maxY, loResY));
+
+        if (isClear (nearest))
+            return false;
+
+        sample.set (*reinterpret_cast<const juce::PixelARGB*> (nearest));
+        return true;
+    }
+
+    static bool averageOfTwo (const juce::uint8* first, int stride, juce::uint32 sub, juce::PixelARGB& sample) noexcept
+    {
+        const auto* second = first + stride;
+
+        if (isClear (first) && isClear (second))
+            return false;
+
+        juce::uint32 c[4] = { 128, 128, 128, 128 };
+
+        for (int b = 0; b < 4; ++b)
+            c[b] += (256 - sub) * first[b] + sub * second[b];
+
+        sample.setARGB ((juce::uint8) (c[juce::PixelARGB::indexA] >> 8), (juce::uint8) (c[juce::PixelARGB::indexR] >> 8),
+                        (juce::uint8) (c[juce::PixelARGB::indexG] >> 8), (juce::uint8) (c[juce::PixelARGB::indexB] >> 8));
+        return true;
+    }
+
+    const juce::Image::BitmapData& dest;
+    const juce::Point<int> offset;
+    const juce::Rectangle<int> writable;
+    const juce::Image::BitmapData& source;
+    const juce::AffineTransform deviceToImage;
+    const int* rowInkLeft;
+    const int* rowInkRight;
+    ColumnSum* columnSums;
+    std::vector<int>& positionCache;
+    int cachedStart = 0, cachedEnd = 0, cachedWidth = 0;
+    const int maxX, maxY;
+    int currentY = 0;
+    juce::uint8* line = nullptr;
+};
 } // namespace
 
 Goniometer::Goniometer()
@@ -155,6 +486,9 @@ void Goniometer::setResolution (float cellsPerPixel)
     rowIndices.assign ((size_t) gridWidth, 0);
     rowLiveLeft.assign ((size_t) gridHeight, gridWidth);
     rowLiveRight.assign ((size_t) gridHeight, 0);
+    rowInkLeft.assign ((size_t) gridHeight, gridWidth);
+    rowInkRight.assign ((size_t) gridHeight, 0);
+    traceColumnSums.resize ((size_t) gridWidth + 1);
     traceImage = juce::Image (juce::Image::ARGB, gridWidth, gridHeight, true);
     traceInk = {};
     hasTrace = false;
@@ -297,7 +631,18 @@ void Goniometer::fade()
             for (int k = 0; k < count; ++k)
                 pixel[k] = ramp[indices[k]];
 
-            includeNonZero (ink, indices, count, liveLeft, j);
+            CellBounds rowInk { gridWidth, gridHeight };
+            includeNonZero (rowInk, indices, count, liveLeft, j);
+            rowInkLeft[(size_t) j] = rowInk.right >= 0 ? rowInk.left : gridWidth;
+            rowInkRight[(size_t) j] = rowInk.right >= 0 ? rowInk.right + 1 : 0;
+
+            if (rowInk.right >= 0)
+            {
+                ink.left = juce::jmin (ink.left, rowInk.left);
+                ink.right = juce::jmax (ink.right, rowInk.right);
+                ink.top = juce::jmin (ink.top, j);
+                ink.bottom = j;
+            }
 
             CellBounds rowNext { gridWidth, gridHeight };
             includeNonZero (rowNext, cells, count, liveLeft, j);
@@ -331,6 +676,8 @@ void Goniometer::fade()
         std::fill (intensity.begin(), intensity.end(), 0.0f);
         std::fill (rowLiveLeft.begin(), rowLiveLeft.end(), gridWidth);
         std::fill (rowLiveRight.begin(), rowLiveRight.end(), 0);
+        std::fill (rowInkLeft.begin(), rowInkLeft.end(), gridWidth);
+        std::fill (rowInkRight.begin(), rowInkRight.end(), 0);
         hasTrace = false;
         liveTop = liveBottom = 0;
     }
@@ -401,7 +748,8 @@ void Goniometer::paint (juce::Graphics& g)
     if (background.isNull() || scale != backgroundScale)
         renderBackground (scale);
 
-    const auto r = resolutionFor (g.getInternalContext().getPhysicalPixelScaleFactor());
+    const auto physical = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const auto r = resolutionFor (physical);
 
     if (r != resolution)
     {
@@ -410,22 +758,21 @@ void Goniometer::paint (juce::Graphics& g)
         repaint();
     }
 
-    drawViewBackground (g, background, bounds, deviceBackground, deviceBackgroundScale, *this);
+    const auto throughPicture = paintThroughPicture (g, physical);
+
+    if (! throughPicture)
+        drawViewBackground (g, background, bounds, deviceBackground, deviceBackgroundScale, *this);
 
     const juce::Graphics::ScopedSaveState state (g);
     g.reduceClipRegion (traceClip);
     g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
 
-    if (! traceInk.isEmpty())
+    if (! throughPicture && ! traceInk.isEmpty())
     {
         // Only the part of the view whose samples can reach a visible cell: elsewhere the
         // stretched trace is transparent and drawing it would change no pixel.
         const juce::Graphics::ScopedSaveState traceState (g);
-        const auto cellWidth = w / (float) gridWidth, cellHeight = h / (float) gridHeight;
-        const auto ink = traceInk.expanded (inkMarginCells).toFloat();
-        g.reduceClipRegion (juce::Rectangle<float>::leftTopRightBottom (ink.getX() * cellWidth, ink.getY() * cellHeight,
-                                                                        ink.getRight() * cellWidth, ink.getBottom() * cellHeight)
-                                .getSmallestIntegerContainer());
+        g.reduceClipRegion (traceClipArea());
         g.drawImage (traceImage, bounds, juce::RectanglePlacement::stretchToFit);
     }
 
@@ -434,6 +781,90 @@ void Goniometer::paint (juce::Graphics& g)
     const auto captions = bounds.reduced (captionInsetX, captionInsetY).removeFromBottom (captionHeight);
     g.drawText ("Up: mono", captions, juce::Justification::centredLeft, true);
     g.drawText ("Sideways: cancels", captions, juce::Justification::centredRight, true);
+}
+
+juce::Rectangle<int> Goniometer::traceClipArea() const
+{
+    const auto cellWidth = (float) getWidth() / (float) gridWidth, cellHeight = (float) getHeight() / (float) gridHeight;
+    const auto ink = traceInk.expanded (inkMarginCells).toFloat();
+    return juce::Rectangle<float>::leftTopRightBottom (ink.getX() * cellWidth, ink.getY() * cellHeight,
+                                                       ink.getRight() * cellWidth, ink.getBottom() * cellHeight)
+        .getSmallestIntegerContainer();
+}
+
+bool Goniometer::paintThroughPicture (juce::Graphics& g, float physical)
+{
+    // The device background exists once a paint has drawn it at this scale.
+    juce::Point<int> origin;
+
+    if (! ownTracePicture || ! (physical >= 1.0f && physical == std::floor (physical)) || deviceBackground.isNull()
+        || deviceBackgroundScale != physical || ! DevicePicture::deviceOriginOnTopLevel (*this, physical, origin))
+        return false;
+
+    const auto wholeScale = (int) physical;
+    const auto toDevice = [&] (juce::Rectangle<int> area)
+    {
+        return juce::Rectangle<int> (area.getX() * wholeScale, area.getY() * wholeScale,
+                                     area.getWidth() * wholeScale, area.getHeight() * wholeScale);
+    };
+
+    // The context's transform as JUCE keeps it: a plain offset at scale 1, else a full transform.
+    const auto deviceTransform = wholeScale == 1 ? juce::AffineTransform::translation ((float) origin.x, (float) origin.y)
+                                                 : juce::AffineTransform (physical, 0.0f, (float) origin.x,
+                                                                          0.0f, physical, (float) origin.y);
+    const auto viewOnDevice = toDevice (getLocalBounds()) + origin;
+
+    if (! tracePicture.isFor (deviceBackground))
+    {
+        // Where the trace can be drawn, in the background's own pixels.
+        juce::EdgeTable screen ((juce::RectangleList<int> (toDevice (getLocalBounds()))));
+        screen.clipToEdgeTable (juce::EdgeTable (screen.getMaximumBounds(), traceClip, juce::AffineTransform::scale (physical)));
+        tracePicture.setBackground (deviceBackground, screen);
+    }
+
+    const auto painted = g.getClipBounds().getIntersection (getLocalBounds());
+
+    if (painted.isEmpty() || ! tracePicture.copyIn (toDevice (painted)))
+        return false;
+
+    if (! traceInk.isEmpty())
+    {
+        // The clip JUCE would build to draw the trace over the whole view (screen, visible cells,
+        // the image's own bounds), so that the pixels do not depend on what is being repainted.
+        const auto bounds = getLocalBounds().toFloat();
+        const auto fit = juce::RectanglePlacement (juce::RectanglePlacement::stretchToFit)
+                             .getTransformToFit (traceImage.getBounds().toFloat(), bounds);
+        const auto imageToDevice = wholeScale == 1 ? fit.translated ((float) origin.x, (float) origin.y)
+                                                   : fit.followedBy (deviceTransform);
+        juce::Path imageOutline;
+        imageOutline.addRectangle (traceImage.getBounds());
+
+        juce::EdgeTable table ((juce::RectangleList<int> (viewOnDevice)));
+        table.clipToEdgeTable (juce::EdgeTable (table.getMaximumBounds(), traceClip, deviceTransform));
+        table.clipToRectangle (toDevice (traceClipArea()) + origin);
+        table.clipToEdgeTable (juce::EdgeTable (table.getMaximumBounds(), imageOutline, imageToDevice));
+
+        auto& picture = tracePicture.getImage();
+        const juce::Image::BitmapData dest (picture, juce::Image::BitmapData::readWrite);
+        const juce::Image::BitmapData source (traceImage, juce::Image::BitmapData::readOnly);
+        const auto writable = toDevice (painted) + origin;
+
+        if (dest.pixelFormat == juce::Image::RGB)
+        {
+            TraceFill<juce::PixelRGB> fill (dest, origin, writable, source, imageToDevice, rowInkLeft.data(), rowInkRight.data(),
+                                            traceColumnSums.data(), tracePositions);
+            table.iterate (fill);
+        }
+        else
+        {
+            TraceFill<juce::PixelARGB> fill (dest, origin, writable, source, imageToDevice, rowInkLeft.data(), rowInkRight.data(),
+                                             traceColumnSums.data(), tracePositions);
+            table.iterate (fill);
+        }
+    }
+
+    g.drawImage (tracePicture.getImage(), getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
+    return true;
 }
 
 void Goniometer::resized()
@@ -445,12 +876,14 @@ void Goniometer::resized()
     setResolution (resolution);
     background = {};
     deviceBackground = {};
+    tracePicture.reset();
 }
 
 void Goniometer::lookAndFeelChanged()
 {
     background = {};
     deviceBackground = {};
+    tracePicture.reset();
     repaint();
 }
 

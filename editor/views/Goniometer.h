@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/views/DevicePicture.h"
 #include "processor/ScopePoint.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -62,6 +63,12 @@ public:
     const juce::Image& getTraceImage() const noexcept { return traceImage; }
     /** Intensity of the cell in column i, row j; 0 outside the grid. */
     float cellAt (int i, int j) const noexcept;
+    /** Whether paint may draw the trace into the view's own device-resolution picture (the
+        default), which skips what lies away from the trace and gives the pixels of drawing the
+        stretched trace image with JUCE over the whole view. Off, every paint draws it with JUCE,
+        which is how the tests compare the two. Message thread. */
+    void setOwnTracePicture (bool allowed) noexcept { ownTracePicture = allowed; }
+
     /** The premultiplied trace colour of an intensity index 0..255. */
     juce::PixelARGB rampColour (int index) const noexcept { return colourRamp[(size_t) juce::jlimit (0, 255, index)]; }
 
@@ -85,12 +92,31 @@ private:
 
     /** The view's pixels that drawing the trace within the given cells can touch. */
     juce::Rectangle<int> inkArea (juce::Rectangle<int> cells) const;
+
+    /** The view's pixels whose samples of the stretched trace image can reach a visible cell. */
+    juce::Rectangle<int> traceClipArea() const;
+
+    /** Paints background and trace through the own picture; false, having drawn nothing, when
+        the context or the background does not allow it. */
+    bool paintThroughPicture (juce::Graphics& g, float physical);
     // Cells that may hold a non-zero intensity: the rows liveTop to liveBottom, and in each row the
     // columns rowLiveLeft to rowLiveRight (both exclusive ends; none when right <= left). Every
     // cell outside is 0 and its pixel transparent, so fading leaves them alone. A trace's rows
     // are far narrower than the box around all of them.
     int liveTop = 0, liveBottom = 0;
     std::vector<int> rowLiveLeft, rowLiveRight;
+
+    // The trace image's non-transparent pixels in each row: columns rowInkLeft to rowInkRight
+    // (exclusive; none when right <= left), within the row's live cells.
+    std::vector<int> rowInkLeft, rowInkRight;
+
+    // Scratch of the trace's resampling: a row's weighted sums of each source column.
+    std::vector<std::array<std::uint16_t, 4>> traceColumnSums;
+    std::vector<int> tracePositions;
+
+    // The view at device resolution for whole display scales, see paintThroughPicture.
+    DevicePicture tracePicture;
+    bool ownTracePicture = true;
     std::array<juce::PixelARGB, 256> colourRamp;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Goniometer)

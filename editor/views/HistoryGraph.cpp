@@ -2,6 +2,7 @@
 
 #include "editor/look/Fonts.h"
 #include "editor/look/Surfaces.h"
+#include "editor/views/DevicePicture.h"
 #include "editor/views/TextWidth.h"
 #include "editor/views/ViewHelpers.h"
 #include "processor/ValueText.h"
@@ -178,13 +179,6 @@ std::optional<juce::EdgeTable> edgeTableFor (const PlotTarget& target, const juc
         return std::nullopt;
 
     return juce::EdgeTable (pathArea.expanded (1).getIntersection (deviceArea), path, transform);
-}
-
-// Whether the target's picture has pixels these fills can write (JUCE's software ARGB or RGB).
-bool isPlainPicture (const juce::Image::BitmapData& data) noexcept
-{
-    return (data.pixelFormat == juce::Image::RGB && data.pixelStride == (int) sizeof (juce::PixelRGB))
-        || (data.pixelFormat == juce::Image::ARGB && data.pixelStride == (int) sizeof (juce::PixelARGB));
 }
 
 // Graphics::fillPath with a colour on the target's context, done into its picture.
@@ -410,7 +404,7 @@ void HistoryGraph::paint (juce::Graphics& g)
     juce::Point<int> deviceOrigin;
 
     if (fullHistory == nullptr || ! ownPlotPicture || ! (physical >= 1.0f && physical == std::floor (physical))
-        || plotRegion.isEmpty() || ! deviceOriginOnTopLevel (physical, deviceOrigin))
+        || plotRegion.isEmpty() || ! DevicePicture::deviceOriginOnTopLevel (*this, physical, deviceOrigin))
     {
         drawViewBackground (g, background, bounds, deviceBackground, deviceBackgroundScale, *this);
 
@@ -437,10 +431,13 @@ void HistoryGraph::paint (juce::Graphics& g)
         const juce::Graphics::ScopedSaveState state (g);
         g.reduceClipRegion (plotRegion);
 
-        if (deviceBackgroundScale == physical && preparePlotPicture (pictureArea))
+        if (deviceBackgroundScale == physical && ! plotPicture.isFor (deviceBackground))
+            plotPicture.setBackground (deviceBackground, juce::EdgeTable (pictureArea));
+
+        if (deviceBackgroundScale == physical && plotPicture.copyIn (pictureArea))
         {
-            drawTraces (g, &plotPicture, pictureArea, deviceOrigin);
-            g.drawImage (plotPicture, bounds, juce::RectanglePlacement::stretchToFit);
+            drawTraces (g, &plotPicture.getImage(), pictureArea, deviceOrigin);
+            g.drawImage (plotPicture.getImage(), bounds, juce::RectanglePlacement::stretchToFit);
         }
         else
         {
@@ -450,87 +447,6 @@ void HistoryGraph::paint (juce::Graphics& g)
     }
 
     drawMarks (g);
-}
-
-bool HistoryGraph::deviceOriginOnTopLevel (float physical, juce::Point<int>& origin) const
-{
-    // Windows and pictures paint from their top-level component, which JUCE places at the device
-    // origin; the view's own origin lies where its position within it says, and a parent scaled
-    // by a whole factor (the editor's content in a window the host made larger) multiplies what
-    // lies inside it. Only whole pixels throughout give the same float layout as JUCE's.
-    juce::AffineTransform toTopLevel;
-
-    for (auto* c = static_cast<const juce::Component*> (this); c != nullptr; c = c->getParentComponent())
-    {
-        if (c->getParentComponent() == nullptr)
-        {
-            if (c->isTransformed())
-                return false;
-
-            break;
-        }
-
-        toTopLevel = toTopLevel.translated (c->getPosition());
-
-        if (c->isTransformed())
-            toTopLevel = toTopLevel.followedBy (c->getTransform());
-    }
-
-    const auto factor = toTopLevel.mat00;
-    const auto isWhole = [] (float v) { return v == std::floor (v); };
-
-    if (toTopLevel.mat01 != 0.0f || toTopLevel.mat10 != 0.0f || toTopLevel.mat11 != factor || ! (factor >= 1.0f)
-        || ! isWhole (factor) || ! isWhole (physical / factor))
-        return false;
-
-    const auto display = physical / factor;
-    const auto x = toTopLevel.mat02 * display, y = toTopLevel.mat12 * display;
-
-    if (! isWhole (x) || ! isWhole (y))
-        return false;
-
-    origin = { (int) x, (int) y };
-    return true;
-}
-
-bool HistoryGraph::preparePlotPicture (juce::Rectangle<int> pictureArea)
-{
-    if (deviceBackground.isNull() || ! deviceBackground.getBounds().contains (pictureArea))
-        return false;
-
-    if (plotPictureSource != deviceBackground)
-    {
-        // Drawing over the background here and copying the result gives the pixels of drawing
-        // over it in place only where the background is opaque.
-        plotPictureSource = deviceBackground;
-        plotPicture = juce::Image (deviceBackground.getFormat(), deviceBackground.getWidth(), deviceBackground.getHeight(),
-                                   true, juce::SoftwareImageType());
-        const juce::Image::BitmapData source (deviceBackground, juce::Image::BitmapData::readOnly);
-        plotBackgroundOpaque = isPlainPicture (source) && source.pixelFormat == juce::Image::RGB;
-
-        if (isPlainPicture (source) && source.pixelFormat == juce::Image::ARGB)
-        {
-            plotBackgroundOpaque = true;
-
-            for (int y = pictureArea.getY(); y < pictureArea.getBottom() && plotBackgroundOpaque; ++y)
-                for (int x = pictureArea.getX(); x < pictureArea.getRight() && plotBackgroundOpaque; ++x)
-                    plotBackgroundOpaque = source.getPixelColour (x, y).getAlpha() == 0xff;
-        }
-    }
-
-    if (! plotBackgroundOpaque)
-        return false;
-
-    const juce::Image::BitmapData source (deviceBackground, pictureArea.getX(), pictureArea.getY(), pictureArea.getWidth(),
-                                          pictureArea.getHeight(), juce::Image::BitmapData::readOnly);
-    const juce::Image::BitmapData dest (plotPicture, pictureArea.getX(), pictureArea.getY(), pictureArea.getWidth(),
-                                        pictureArea.getHeight(), juce::Image::BitmapData::writeOnly);
-    const auto rowBytes = (size_t) (pictureArea.getWidth() * source.pixelStride);
-
-    for (int y = 0; y < pictureArea.getHeight(); ++y)
-        std::memcpy (dest.getLinePointer (y), source.getLinePointer (y), rowBytes);
-
-    return true;
 }
 
 void HistoryGraph::drawTraces (juce::Graphics& g, juce::Image* picture, juce::Rectangle<int> pictureArea, juce::Point<int> deviceOrigin)
@@ -698,14 +614,14 @@ void HistoryGraph::resized()
 
     background = {};
     deviceBackground = {};
-    plotPicture = plotPictureSource = {};
+    plotPicture.reset();
 }
 
 void HistoryGraph::lookAndFeelChanged()
 {
     background = {};
     deviceBackground = {};
-    plotPicture = plotPictureSource = {};
+    plotPicture.reset();
     repaint();
 }
 

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "editor/views/DevicePicture.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 /** The last eight seconds of phase correlation on a dark screen: the full mix as a thick line
@@ -72,8 +74,6 @@ public:
 
 private:
     juce::Rectangle<int> plotRepaintArea() const;
-    bool deviceOriginOnTopLevel (float physical, juce::Point<int>& origin) const;
-    bool preparePlotPicture (juce::Rectangle<int> pictureArea);
 
     /** The two traces and the faint area, onto g or, when picture is given, into it: pictureArea
         in its pixels, deviceOrigin where the view's origin lies in the device pixels of g. */
@@ -103,9 +103,7 @@ private:
     // The view at device resolution for whole display scales: the plot's part of the device
     // background copied in, then the plot drawn over it, then copied to the context in one step.
     // Made again when the device background it copies from changes.
-    juce::Image plotPicture;
-    juce::Image plotPictureSource;      // the device background plotPicture was made for
-    bool plotBackgroundOpaque = false;  // whether that background is opaque all over the plot
+    DevicePicture plotPicture;
     bool ownPlotPicture = true;
     juce::HeapBlock<juce::PixelARGB> gradientColours;
 

@@ -1,7 +1,9 @@
+#include "editor/Backdrop.h"
 #include "editor/look/Theme.h"
 #include "editor/views/Goniometer.h"
 #include "support/RepaintCounter.h"
 #include "support/WindowPicture.h"
+#include "tests/support/ImageCompare.h"
 
 #include <gtest/gtest.h>
 
@@ -554,4 +556,93 @@ TEST (Goniometer, ForgettingFaintCellsChangesNoPixelOfAWanderingTrace)
     }
 
     EXPECT_GT (forgotten, 10000) << "the trace left many faint cells behind";
+}
+
+TEST (Goniometer, OwnTracePictureGivesThePixelsOfDrawingTheTraceWithJuce)
+{
+    // On whole display scales the trace is resampled into the view's own picture and copied
+    // out; the window's pixels must be those of JUCE drawing the stretched trace image: alone
+    // and on the editor's backdrop, in ARGB and RGB windows, at display scales 1 and 2 and inside
+    // a parent scaled by 2, for a trace that wanders, reaches the grid's edges and corners, and
+    // fades. The view sits away from the window's origin, where JUCE lays it out with an offset.
+    struct Scales
+    {
+        int display, content;
+    };
+
+    for (auto onBackdrop : { false, true })
+    {
+        for (const auto scales : { Scales { 1, 1 }, Scales { 2, 1 }, Scales { 1, 2 }, Scales { 2, 2 } })
+        {
+            const auto scale = scales.display;
+            juce::Component window, content;
+            Backdrop backdrop;
+            Goniometer scope;
+            window.setSize (320 * scales.content, 300 * scales.content);
+            window.addAndMakeVisible (content);
+            content.setBounds (0, 0, 320, 300);
+
+            if (scales.content != 1)
+                content.setTransform (juce::AffineTransform::scale ((float) scales.content));
+
+            backdrop.setBounds (content.getLocalBounds());
+            backdrop.cards.push_back ({ { 20, 10, 290, 280 }, "Vectorscope", {} });
+
+            if (onBackdrop)
+                content.addAndMakeVisible (backdrop);
+
+            content.addAndMakeVisible (scope);
+            scope.setBounds (37, 31, 254, 254);
+            juce::Random random (7);
+            std::vector<ScopePoint> points (400);
+
+            for (int tick = 0; tick < 24; ++tick)
+            {
+                // A cloud wandering round the screen, now and then thrown to its edges and corners,
+                // silent for the last ticks so that it fades.
+                const auto angle = 0.4f * (float) tick;
+                const auto reach = tick % 5 == 4 ? 3.0f : 0.3f;
+
+                for (auto& p : points)
+                    p = { reach * std::cos (angle) + 0.2f * (random.nextFloat() - 0.5f),
+                          reach * std::sin (angle) + 0.2f * (random.nextFloat() - 0.5f) };
+
+                if (tick < 18)
+                    feed (scope, points);
+                else
+                    scope.addPoints (nullptr, 0);
+
+                scope.fade();
+
+                if (tick % 3 != 2)
+                    continue;
+
+                for (auto format : { juce::Image::ARGB, juce::Image::RGB })
+                {
+                    juce::Image pictures[2];
+
+                    for (auto own : { false, true })
+                    {
+                        scope.setOwnTracePicture (own);
+                        auto& picture = pictures[own ? 1 : 0];
+                        picture = juce::Image (format, window.getWidth() * scale, window.getHeight() * scale, true,
+                                               juce::SoftwareImageType());
+
+                        // Twice: the first paint at a scale makes the device background.
+                        for (int pass = 0; pass < 2; ++pass)
+                        {
+                            juce::Graphics g (picture);
+                            g.addTransform (juce::AffineTransform::scale ((float) scale));
+                            g.fillAll (juce::Colours::darkslategrey);
+                            window.paintEntireComponent (g, true);
+                        }
+                    }
+
+                    EXPECT_TRUE (imageCompare::samePixels (pictures[0], pictures[1]))
+                        << "tick " << tick << ", display scale " << scale << ", content scale " << scales.content
+                        << (format == juce::Image::RGB ? ", RGB" : ", ARGB") << (onBackdrop ? ", on the backdrop" : "");
+                }
+            }
+        }
+    }
 }
