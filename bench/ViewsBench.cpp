@@ -48,6 +48,18 @@ struct Canvas
     float scaleFactor;
 };
 
+// A view as the editor holds it: opaque on its card of the editor's backdrop.
+void placeOnBackdrop (juce::Component& window, juce::Point<int> size, Backdrop& backdrop, juce::Rectangle<int> card,
+                      juce::Component& view, juce::Rectangle<int> viewBounds)
+{
+    window.setSize (size.x, size.y);
+    backdrop.setBounds (window.getLocalBounds());
+    backdrop.cards.push_back ({ card, "Card", {} });
+    window.addAndMakeVisible (backdrop);
+    window.addAndMakeVisible (view);
+    view.setBounds (viewBounds);
+}
+
 // A wide stereo signal: one tick's worth of points that spread over the whole screen.
 std::vector<ScopePoint> widePoints (int count)
 {
@@ -192,12 +204,7 @@ void vectorscopePaint (benchmark::State& state)
     juce::Component window;
     Backdrop backdrop;
     Goniometer scope;
-    window.setSize (320, 300);
-    backdrop.setBounds (window.getLocalBounds());
-    backdrop.cards.push_back ({ { 20, 10, 290, 280 }, "Vectorscope", {} });
-    window.addAndMakeVisible (backdrop);
-    window.addAndMakeVisible (scope);
-    scope.setBounds (37, 31, 254, 254);
+    placeOnBackdrop (window, { 320, 300 }, backdrop, { 20, 10, 290, 280 }, scope, { 37, 31, 254, 254 });
     scope.setOwnTracePicture (state.range (1) != 0);
 
     const auto scale = (int) state.range (0);
@@ -274,12 +281,7 @@ void historyGraphPaint (benchmark::State& state)
     juce::Component window;
     Backdrop backdrop;
     HistoryGraph graph;
-    window.setSize (600, 320);
-    backdrop.setBounds (window.getLocalBounds());
-    backdrop.cards.push_back ({ { 20, 20, 560, 280 }, "Correlation", {} });
-    window.addAndMakeVisible (backdrop);
-    window.addAndMakeVisible (graph);
-    graph.setBounds (34, 50, 532, 254);
+    placeOnBackdrop (window, { 600, 320 }, backdrop, { 20, 20, 560, 280 }, graph, { 34, 50, 532, 254 });
     graph.setHistory (rings.full.data(), rings.low.data(), 0);
 
     const auto scale = (int) state.range (0);

@@ -1,7 +1,7 @@
-#include "editor/Backdrop.h"
 #include "editor/look/Theme.h"
 #include "editor/views/Goniometer.h"
 #include "support/RepaintCounter.h"
+#include "support/ViewInWindow.h"
 #include "support/WindowPicture.h"
 #include "tests/support/ImageCompare.h"
 
@@ -565,34 +565,13 @@ TEST (Goniometer, OwnTracePictureGivesThePixelsOfDrawingTheTraceWithJuce)
     // and on the editor's backdrop, in ARGB and RGB windows, at display scales 1 and 2 and inside
     // a parent scaled by 2, for a trace that wanders, reaches the grid's edges and corners, and
     // fades. The view sits away from the window's origin, where JUCE lays it out with an offset.
-    struct Scales
-    {
-        int display, content;
-    };
-
     for (auto onBackdrop : { false, true })
     {
-        for (const auto scales : { Scales { 1, 1 }, Scales { 2, 1 }, Scales { 1, 2 }, Scales { 2, 2 } })
+        for (const auto scales : ViewInWindow::everyScale)
         {
             const auto scale = scales.display;
-            juce::Component window, content;
-            Backdrop backdrop;
             Goniometer scope;
-            window.setSize (320 * scales.content, 300 * scales.content);
-            window.addAndMakeVisible (content);
-            content.setBounds (0, 0, 320, 300);
-
-            if (scales.content != 1)
-                content.setTransform (juce::AffineTransform::scale ((float) scales.content));
-
-            backdrop.setBounds (content.getLocalBounds());
-            backdrop.cards.push_back ({ { 20, 10, 290, 280 }, "Vectorscope", {} });
-
-            if (onBackdrop)
-                content.addAndMakeVisible (backdrop);
-
-            content.addAndMakeVisible (scope);
-            scope.setBounds (37, 31, 254, 254);
+            ViewInWindow shown (scope, { 37, 31, 254, 254 }, { 20, 10, 290, 280 }, { 320, 300 }, scales, onBackdrop);
             juce::Random random (7);
             std::vector<ScopePoint> points (400);
 
@@ -623,19 +602,9 @@ TEST (Goniometer, OwnTracePictureGivesThePixelsOfDrawingTheTraceWithJuce)
 
                     for (auto own : { false, true })
                     {
-                        scope.setOwnTracePicture (own);
-                        auto& picture = pictures[own ? 1 : 0];
-                        picture = juce::Image (format, window.getWidth() * scale, window.getHeight() * scale, true,
-                                               juce::SoftwareImageType());
-
                         // Twice: the first paint at a scale makes the device background.
-                        for (int pass = 0; pass < 2; ++pass)
-                        {
-                            juce::Graphics g (picture);
-                            g.addTransform (juce::AffineTransform::scale ((float) scale));
-                            g.fillAll (juce::Colours::darkslategrey);
-                            window.paintEntireComponent (g, true);
-                        }
+                        scope.setOwnTracePicture (own);
+                        pictures[own ? 1 : 0] = shown.paint (format, scale, 2);
                     }
 
                     EXPECT_TRUE (imageCompare::samePixels (pictures[0], pictures[1]))

@@ -5,6 +5,7 @@
 #include "editor/views/ViewHelpers.h"
 #include "processor/ValueText.h"
 #include "support/RepaintCounter.h"
+#include "support/ViewInWindow.h"
 #include "support/WindowPicture.h"
 #include "tests/support/ImageCompare.h"
 
@@ -359,34 +360,13 @@ TEST (HistoryGraph, OwnPlotPictureGivesThePixelsOfDrawingStraightOntoTheContext)
 
     // The display's scale, and the scale of a parent between window and view, as the editor's
     // content is scaled when the host makes the window larger.
-    struct Scales
-    {
-        int display, content;
-    };
-
     for (auto onBackdrop : { false, true })
     {
-        for (const auto scales : { Scales { 1, 1 }, Scales { 2, 1 }, Scales { 1, 2 }, Scales { 2, 2 } })
+        for (const auto scales : ViewInWindow::everyScale)
         {
             const auto scale = scales.display;
-            juce::Component window, content;
-            Backdrop backdrop;
             HistoryGraph graph;
-            window.setSize (600 * scales.content, 320 * scales.content);
-            window.addAndMakeVisible (content);
-            content.setBounds (0, 0, 600, 320);
-
-            if (scales.content != 1)
-                content.setTransform (juce::AffineTransform::scale ((float) scales.content));
-
-            backdrop.setBounds (content.getLocalBounds());
-            backdrop.cards.push_back ({ { 20, 20, 560, 280 }, "Correlation", {} });
-
-            if (onBackdrop)
-                content.addAndMakeVisible (backdrop);
-
-            content.addAndMakeVisible (graph);
-            graph.setBounds (34, 50, 532, 254);
+            ViewInWindow shown (graph, { 34, 50, 532, 254 }, { 20, 20, 560, 280 }, { 600, 320 }, scales, onBackdrop);
 
             for (const auto& [name, rings] : traces)
             {
@@ -399,13 +379,7 @@ TEST (HistoryGraph, OwnPlotPictureGivesThePixelsOfDrawingStraightOntoTheContext)
                     for (auto own : { false, true })
                     {
                         graph.setOwnPlotPicture (own);
-                        auto& picture = pictures[own ? 1 : 0];
-                        picture = juce::Image (format, window.getWidth() * scale, window.getHeight() * scale, true,
-                                               juce::SoftwareImageType());
-                        juce::Graphics g (picture);
-                        g.addTransform (juce::AffineTransform::scale ((float) scale));
-                        g.fillAll (juce::Colours::darkslategrey);
-                        window.paintEntireComponent (g, true);
+                        pictures[own ? 1 : 0] = shown.paint (format, scale);
                     }
 
                     EXPECT_TRUE (imageCompare::samePixels (pictures[0], pictures[1]))
