@@ -151,10 +151,15 @@ inline float warpedRow (float u, float v) noexcept
 constexpr float warpedRowSlope = warpWave * twoPi * 3.0f + warpRipple * twoPi * 4.0f;
 
 // Columns handled together: their nearest and second-nearest squared distances stay in
-// registers while all points of a layer pass, instead of going through memory once per point.
+// registers while the points of a layer pass, instead of going through memory once per point.
 constexpr int noiseColumnBlock = 16;
 
-// Room for the points of one layer in the bound arrays below.
+// Rows bounded together with a block of columns. Far from the veins a whole tile is skipped after
+// one pass over the points; near them, each row's block is bounded again, over the few points
+// that the tile kept.
+constexpr int noiseTileRows = 16;
+
+// Room for the points of one layer in the candidate and bound arrays below.
 constexpr int maxNoiseLayerPoints = 64;
 static_assert (noiseLayers[0].count <= maxNoiseLayerPoints && noiseLayers[1].count <= maxNoiseLayerPoints,
                "a vein layer has more points than the bound arrays hold");
@@ -162,20 +167,83 @@ static_assert (noiseLayers[0].count <= maxNoiseLayerPoints && noiseLayers[1].cou
 // Slack on the distance bounds below, far above float rounding of distances of at most ~0.7.
 constexpr float noiseBoundSlack = 1.0e-4f;
 
-// For each column of a block, the nearest and second-nearest squared distances to the points.
-// The same as, point by point: if d < d1 then (d2 = d1, d1 = d) else d2 = min (d2, d).
+// The random points of one vein layer, the width of its lines and its share of the texture.
+struct VeinLayer
+{
+    std::vector<float> x, y;
+    float lineWidth = 0.0f;
+    float weight = 0.0f;
+};
+
+// A rectangle holding the warped coordinates (u, w) of a group of pixels: its centre and its
+// half extents, slack included.
+struct WarpedBox
+{
+    float uMid, uHalf, wMid, wHalf;
+};
+
+// Points of a layer, by index, that may be among the nearest two of some pixel of a group.
+struct Candidates
+{
+    std::array<int, maxNoiseLayerPoints> index {};
+    int count = 0;
+};
+
+// Whether any pixel of the box can lie within the line width of one of the layer's veins; if so,
+// `kept` receives those of the candidates that can be among some pixel's nearest two.
 //
-// Most points are too far away to be among any column's nearest two, and are skipped: the
-// wrapped distance moves by at most as much as the coordinates do, so every point has a lower
-// and an upper bound on its distance to all columns of the block. Every column has the two points
-// of smallest upper bound within the second smallest upper bound; a point whose lower bound lies
-// beyond that cannot change any column's nearest two. Which points are skipped changes nothing
-// else: the nearest two of a set do not depend on the order they are met in.
-void nearestTwoInBlock (const float* u, const float* w, const std::vector<float>& xs, const std::vector<float>& ys,
-                        float startSquared, std::vector<int>& candidates, float* nearestOut, float* secondOut) noexcept
+// The wrapped distance moves by at most as much as the coordinates do, so every point has a lower
+// and an upper bound on its distance to all pixels of the box. Every pixel has two points within
+// the second smallest upper bound; a point whose lower bound lies beyond that cannot change any
+// pixel's nearest two, and is dropped. The nearest two of a set do not depend on the order they
+// are met in, so the pixels' distances stay exactly as they were.
+//
+// The candidates given need not be all points, only a set that holds every pixel's nearest two
+// (as a tile's kept points do for the blocks inside it): the bounds then hold for those two, and
+// whatever lies outside the set is farther still.
+bool keepNearPoints (const WarpedBox& box, const VeinLayer& layer, const Candidates& candidates,
+                     float startSquared, Candidates& kept) noexcept
+{
+    float lower[maxNoiseLayerPoints];
+    auto smallestUpper = startSquared, secondUpper = startSquared;
+    auto smallestLower = startSquared, secondLower = startSquared;
+
+    for (int i = 0; i < candidates.count; ++i)
+    {
+        const auto p = (size_t) candidates.index[(size_t) i];
+        const auto ax = wrappedAxisDistance (box.uMid, layer.x[p]);
+        const auto ay = wrappedAxisDistance (box.wMid, layer.y[p]);
+        const auto lx = std::max (0.0f, ax - box.uHalf), ly = std::max (0.0f, ay - box.wHalf);
+        const auto hx = ax + box.uHalf, hy = ay + box.wHalf;
+        const auto upper = hx * hx + hy * hy;
+        lower[i] = lx * lx + ly * ly;
+        secondUpper = std::min (secondUpper, std::max (smallestUpper, upper));
+        smallestUpper = std::min (smallestUpper, upper);
+        secondLower = std::min (secondLower, std::max (smallestLower, lower[i]));
+        smallestLower = std::min (smallestLower, lower[i]);
+    }
+
+    kept.count = 0;
+
+    // Every pixel's nearest distance is at most sqrt (smallestUpper), its second at least
+    // sqrt (secondLower); the slack covers the rounding of the exact pass.
+    if (std::sqrt (secondLower) - std::sqrt (smallestUpper) > layer.lineWidth + noiseBoundSlack)
+        return false;
+
+    for (int i = 0; i < candidates.count; ++i)
+        if (lower[i] <= secondUpper)
+            kept.index[(size_t) kept.count++] = candidates.index[(size_t) i];
+
+    return true;
+}
+
+// For each column of a block, the nearest and second-nearest squared distances to the candidate
+// points, which hold every column's nearest two. The same as, point by point:
+// if d < d1 then (d2 = d1, d1 = d) else d2 = min (d2, d).
+void nearestTwoInBlock (const float* u, const float* w, const VeinLayer& layer, const Candidates& candidates,
+                        float startSquared, float* nearestOut, float* secondOut) noexcept
 {
     float uu[noiseColumnBlock], ww[noiseColumnBlock], d1[noiseColumnBlock], d2[noiseColumnBlock];
-    auto uMin = u[0], uMax = u[0], wMin = w[0], wMax = w[0];
 
     for (int k = 0; k < noiseColumnBlock; ++k)
     {
@@ -183,40 +251,12 @@ void nearestTwoInBlock (const float* u, const float* w, const std::vector<float>
         ww[k] = w[k];
         d1[k] = startSquared;
         d2[k] = startSquared;
-        uMin = std::min (uMin, u[k]);
-        uMax = std::max (uMax, u[k]);
-        wMin = std::min (wMin, w[k]);
-        wMax = std::max (wMax, w[k]);
     }
 
-    const auto uMid = 0.5f * (uMin + uMax), uHalf = 0.5f * (uMax - uMin) + noiseBoundSlack;
-    const auto wMid = 0.5f * (wMin + wMax), wHalf = 0.5f * (wMax - wMin) + noiseBoundSlack;
-    const auto count = std::min (xs.size(), (size_t) maxNoiseLayerPoints);
-    float lower[maxNoiseLayerPoints], upper[maxNoiseLayerPoints];
-
-    auto smallestUpper = startSquared, secondUpper = startSquared;
-
-    for (size_t p = 0; p < count; ++p)
+    for (int i = 0; i < candidates.count; ++i)
     {
-        const auto ax = wrappedAxisDistance (uMid, xs[p]);
-        const auto ay = wrappedAxisDistance (wMid, ys[p]);
-        const auto lx = std::max (0.0f, ax - uHalf), ly = std::max (0.0f, ay - wHalf);
-        const auto hx = ax + uHalf, hy = ay + wHalf;
-        lower[p] = lx * lx + ly * ly;
-        upper[p] = hx * hx + hy * hy;
-        secondUpper = std::min (secondUpper, std::max (smallestUpper, upper[p]));
-        smallestUpper = std::min (smallestUpper, upper[p]);
-    }
-
-    candidates.clear();
-
-    for (size_t p = 0; p < count; ++p)
-        if (lower[p] <= secondUpper)
-            candidates.push_back ((int) p);
-
-    for (auto p : candidates)
-    {
-        const auto px = xs[(size_t) p], py = ys[(size_t) p];
+        const auto p = (size_t) candidates.index[(size_t) i];
+        const auto px = layer.x[p], py = layer.y[p];
 
         for (int k = 0; k < noiseColumnBlock; ++k)
         {
@@ -588,117 +628,128 @@ juce::Image renderNoiseTexture (int size)
     const auto nF = (float) n;
     std::vector<float> accumulator ((size_t) n * (size_t) n, 0.0f);
 
-    struct Points
+    constexpr auto layerCount = std::size (noiseLayers);
+    std::array<VeinLayer, layerCount> layers;
+    Candidates allPoints[layerCount];
+
+    for (size_t l = 0; l < layerCount; ++l)
     {
-        std::vector<float> x, y;
-        float lineWidth = 0.0f;
-        float weight = 0.0f;
-    };
+        TextureRandom random ((std::uint64_t) noiseLayers[l].seed);
+        auto& layer = layers[l];
 
-    std::vector<Points> layers;
-
-    for (const auto& layer : noiseLayers)
-    {
-        TextureRandom random ((std::uint64_t) layer.seed);
-        Points points;
-
-        for (int i = 0; i < layer.count; ++i)
+        for (int i = 0; i < noiseLayers[l].count; ++i)
         {
-            points.x.push_back (random.nextFloat());
-            points.y.push_back (random.nextFloat());
+            layer.x.push_back (random.nextFloat());
+            layer.y.push_back (random.nextFloat());
+            allPoints[l].index[(size_t) i] = i;
         }
 
-        points.lineWidth = 3.0f * layer.radius / std::sqrt ((float) layer.count);
-        points.weight = layer.weight;
-        layers.push_back (std::move (points));
+        allPoints[l].count = noiseLayers[l].count;
+        layer.lineWidth = 3.0f * noiseLayers[l].radius / std::sqrt ((float) noiseLayers[l].count);
+        layer.weight = noiseLayers[l].weight;
     }
 
-    // Per row: the warped coordinates are computed once and shared by both layers; the nearest
-    // two distances are found as squares, in blocks of columns, without square roots. sqrt is
+    // The warped coordinates are computed once and shared by both layers; the nearest two
+    // distances are found as squares, in blocks of columns, without square roots. sqrt is
     // monotonic, so the two smallest distances are the roots of the two smallest squares.
     //
-    // Most of the texture lies far from any vein, where e is 0 and a cell gains nothing. A block
-    // of columns is first bounded as a whole: u is known exactly, and w differs from its value at
-    // the block's middle by at most the sines' slopes times half the block's width. When even the
-    // smallest possible gap between second-nearest and nearest point is wider than the line, no
-    // column of the block can gain anything, and neither the sines of w nor the distances are
-    // computed for it. The columns that remain are computed exactly as before.
+    // Most of the texture lies far from any vein, where e is 0 and a cell gains nothing. A tile of
+    // rows and columns is first bounded as a whole: u is known exactly and grows with the column,
+    // v grows with the row, and w differs from its value at the tile's middle by at most the half
+    // height of the tile plus the sines' slopes times the tile's half width in u. A tile where no
+    // layer's line can reach is skipped; in the others, each row's block is bounded the same way,
+    // with its own u and v, over the points the tile kept. The sines of w and the distances are
+    // computed only for the blocks that remain, exactly as the plain formulas do.
     const auto paddedColumns = (size_t) ((n + noiseColumnBlock - 1) / noiseColumnBlock * noiseColumnBlock);
     const auto startSquared = noiseStartDistance * noiseStartDistance;
 
-    // The columns past n are padding that is computed and never used.
-    std::vector<float> u (paddedColumns, 0.5f), w (paddedColumns, 0.5f), nearest (paddedColumns), second (paddedColumns);
-    std::vector<int> candidates;
-    candidates.reserve (maxNoiseLayerPoints);
+    // u for each row of a band of tiles. The columns past n are padding that is computed and never used.
+    std::vector<float> u ((size_t) noiseTileRows * paddedColumns, 0.5f);
+    float v[noiseTileRows];
+    Candidates tileKept[layerCount], blockKept[layerCount];
 
-    for (int r = 0; r < n; ++r)
+    for (int top = 0; top < n; top += noiseTileRows)
     {
-        const auto v = ((float) r + 0.5f) / nF;
-        // Added one after the other, as in the formula: their sum first would round differently.
-        const auto rowWave = warpWave * std::sin (twoPi * (2.0f * v + 0.3f));
-        const auto rowRipple = warpRipple * std::sin (twoPi * 5.0f * v);
+        const auto rows = juce::jmin (noiseTileRows, n - top);
 
-        for (int c = 0; c < n; ++c)
-            u[(size_t) c] = ((float) c + 0.5f) / nF + rowWave + rowRipple;
+        for (int i = 0; i < rows; ++i)
+        {
+            v[i] = ((float) (top + i) + 0.5f) / nF;
+            // Added one after the other, as in the formula: their sum first would round differently.
+            const auto rowWave = warpWave * std::sin (twoPi * (2.0f * v[i] + 0.3f));
+            const auto rowRipple = warpRipple * std::sin (twoPi * 5.0f * v[i]);
+            auto* rowU = u.data() + (size_t) i * paddedColumns;
 
-        auto* row = accumulator.data() + (size_t) r * (size_t) n;
+            for (int c = 0; c < n; ++c)
+                rowU[c] = ((float) c + 0.5f) / nF + rowWave + rowRipple;
+        }
 
         for (int first = 0; first < n; first += noiseColumnBlock)
         {
-            const auto end = juce::jmin (n, first + noiseColumnBlock);
-            const auto uLow = u[(size_t) first], uHigh = u[(size_t) end - 1];   // u grows with the column
-            const auto uMid = 0.5f * (uLow + uHigh), uHalf = 0.5f * (uHigh - uLow) + noiseBoundSlack;
-            const auto wMid = warpedRow (uMid, v);
-            const auto wHalf = warpedRowSlope * uHalf + noiseBoundSlack;
-            bool anyLayer = false;
-            bool layerNeeded[std::size (noiseLayers)] {};
+            const auto last = juce::jmin (n, first + noiseColumnBlock) - 1;
+            auto uLow = u[(size_t) first], uHigh = u[(size_t) last];
 
-            for (size_t l = 0; l < layers.size(); ++l)
+            for (int i = 1; i < rows; ++i)
             {
-                const auto& layer = layers[l];
-                auto smallestUpper = startSquared, smallestLower = startSquared, secondLower = startSquared;
+                uLow = std::min (uLow, u[(size_t) i * paddedColumns + (size_t) first]);
+                uHigh = std::max (uHigh, u[(size_t) i * paddedColumns + (size_t) last]);
+            }
 
-                for (size_t p = 0; p < layer.x.size(); ++p)
-                {
-                    const auto ax = wrappedAxisDistance (uMid, layer.x[p]);
-                    const auto ay = wrappedAxisDistance (wMid, layer.y[p]);
-                    const auto lx = std::max (0.0f, ax - uHalf), ly = std::max (0.0f, ay - wHalf);
-                    const auto hx = ax + uHalf, hy = ay + wHalf;
-                    const auto lower = lx * lx + ly * ly;
-                    smallestUpper = std::min (smallestUpper, hx * hx + hy * hy);
-                    secondLower = std::min (secondLower, std::max (smallestLower, lower));
-                    smallestLower = std::min (smallestLower, lower);
-                }
+            const auto uMid = 0.5f * (uLow + uHigh), uHalf = 0.5f * (uHigh - uLow) + noiseBoundSlack;
+            const auto vMid = 0.5f * (v[0] + v[rows - 1]), vHalf = 0.5f * (v[rows - 1] - v[0]);
+            const WarpedBox tile { uMid, uHalf, warpedRow (uMid, vMid), warpedRowSlope * uHalf + vHalf + noiseBoundSlack };
+            bool tileNeeded[layerCount] {};
+            bool anyLayer = false;
 
-                // Every column's nearest distance is at most sqrt (smallestUpper), its second at
-                // least sqrt (secondLower); the slack covers the rounding of the exact pass.
-                layerNeeded[l] = std::sqrt (secondLower) - std::sqrt (smallestUpper) <= layer.lineWidth + noiseBoundSlack;
-                anyLayer = anyLayer || layerNeeded[l];
+            for (size_t l = 0; l < layerCount; ++l)
+            {
+                tileNeeded[l] = keepNearPoints (tile, layers[l], allPoints[l], startSquared, tileKept[l]);
+                anyLayer = anyLayer || tileNeeded[l];
             }
 
             if (! anyLayer)
                 continue;
 
-            for (int c = first; c < first + noiseColumnBlock; ++c)
+            for (int i = 0; i < rows; ++i)
             {
-                if (c < n)
-                    w[(size_t) c] = warpedRow (u[(size_t) c], v);
-            }
+                const auto* blockU = u.data() + (size_t) i * paddedColumns + (size_t) first;
+                const auto blockUMid = 0.5f * (blockU[0] + blockU[last - first]);
+                const auto blockUHalf = 0.5f * (blockU[last - first] - blockU[0]) + noiseBoundSlack;
+                const WarpedBox block { blockUMid, blockUHalf, warpedRow (blockUMid, v[i]),
+                                        warpedRowSlope * blockUHalf + noiseBoundSlack };
+                bool blockNeeded[layerCount] {};
+                anyLayer = false;
 
-            for (size_t l = 0; l < layers.size(); ++l)
-            {
-                if (! layerNeeded[l])
+                for (size_t l = 0; l < layerCount; ++l)
+                {
+                    blockNeeded[l] = tileNeeded[l] && keepNearPoints (block, layers[l], tileKept[l], startSquared, blockKept[l]);
+                    anyLayer = anyLayer || blockNeeded[l];
+                }
+
+                if (! anyLayer)
                     continue;
 
-                const auto& layer = layers[l];
-                nearestTwoInBlock (u.data() + first, w.data() + first, layer.x, layer.y, startSquared, candidates,
-                                   nearest.data() + first, second.data() + first);
+                float w[noiseColumnBlock], nearest[noiseColumnBlock], second[noiseColumnBlock];
 
-                for (int c = first; c < end; ++c)
+                for (int k = 0; k < noiseColumnBlock; ++k)
+                    w[k] = first + k <= last ? warpedRow (blockU[k], v[i]) : 0.5f;
+
+                auto* row = accumulator.data() + (size_t) (top + i) * (size_t) n;
+
+                for (size_t l = 0; l < layerCount; ++l)
                 {
-                    const auto gap = std::sqrt (second[(size_t) c]) - std::sqrt (nearest[(size_t) c]);
-                    const auto e = std::max (0.0f, std::min (1.0f, 1.0f - gap / layer.lineWidth));
-                    row[c] += layer.weight * e * e * e;
+                    if (! blockNeeded[l])
+                        continue;
+
+                    const auto& layer = layers[l];
+                    nearestTwoInBlock (blockU, w, layer, blockKept[l], startSquared, nearest, second);
+
+                    for (int c = first; c <= last; ++c)
+                    {
+                        const auto gap = std::sqrt (second[c - first]) - std::sqrt (nearest[c - first]);
+                        const auto e = std::max (0.0f, std::min (1.0f, 1.0f - gap / layer.lineWidth));
+                        row[c] += layer.weight * e * e * e;
+                    }
                 }
             }
         }
