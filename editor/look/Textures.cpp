@@ -668,6 +668,9 @@ juce::Image renderNoiseTexture (int size)
     float v[noiseTileRows];
     Candidates tileKept[layerCount], blockKept[layerCount];
 
+    // Cells that gain nothing stay 0, below the smallest peak.
+    auto peak = noiseSmallestPeak;
+
     for (int top = 0; top < n; top += noiseTileRows)
     {
         const auto rows = juce::jmin (noiseTileRows, n - top);
@@ -730,32 +733,38 @@ juce::Image renderNoiseTexture (int size)
                     continue;
 
                 float w[noiseColumnBlock], nearest[noiseColumnBlock], second[noiseColumnBlock];
+                float cell[noiseColumnBlock] {};
 
                 for (int k = 0; k < noiseColumnBlock; ++k)
                     w[k] = first + k <= last ? warpedRow (blockU[k], v[i]) : 0.5f;
-
-                auto* row = accumulator.data() + (size_t) (top + i) * (size_t) n;
 
                 for (size_t l = 0; l < layerCount; ++l)
                 {
                     if (! blockNeeded[l])
                         continue;
 
-                    const auto& layer = layers[l];
-                    nearestTwoInBlock (blockU, w, layer, blockKept[l], startSquared, nearest, second);
+                    const auto lineWidth = layers[l].lineWidth, weight = layers[l].weight;
+                    nearestTwoInBlock (blockU, w, layers[l], blockKept[l], startSquared, nearest, second);
 
-                    for (int c = first; c <= last; ++c)
+                    for (int k = 0; k < noiseColumnBlock; ++k)
                     {
-                        const auto gap = std::sqrt (second[c - first]) - std::sqrt (nearest[c - first]);
-                        const auto e = std::max (0.0f, std::min (1.0f, 1.0f - gap / layer.lineWidth));
-                        row[c] += layer.weight * e * e * e;
+                        const auto gap = std::sqrt (second[k]) - std::sqrt (nearest[k]);
+                        const auto e = std::max (0.0f, std::min (1.0f, 1.0f - gap / lineWidth));
+                        cell[k] += weight * e * e * e;
                     }
+                }
+
+                auto* row = accumulator.data() + (size_t) (top + i) * (size_t) n;
+
+                for (int c = first; c <= last; ++c)
+                {
+                    row[c] = cell[c - first];
+                    peak = std::max (peak, row[c]);
                 }
             }
         }
     }
 
-    const auto peak = std::max (noiseSmallestPeak, *std::max_element (accumulator.begin(), accumulator.end()));
     auto image = makeClearImage (n, n);
     const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);
 
