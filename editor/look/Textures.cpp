@@ -154,9 +154,7 @@ constexpr float warpedRowSlope = warpWave * twoPi * 3.0f + warpRipple * twoPi * 
 // registers while the points of a layer pass, instead of going through memory once per point.
 constexpr int noiseColumnBlock = 16;
 
-// Rows bounded together with a block of columns. Far from the veins a whole tile is skipped after
-// one pass over the points; near them, each row's block is bounded again, over the few points
-// that the tile kept.
+// Rows bounded together with a block of columns, as one tile.
 constexpr int noiseTileRows = 16;
 
 // Room for the points of one layer in the candidate and bound arrays below.
@@ -190,37 +188,32 @@ struct Candidates
 };
 
 // Whether any pixel of the box can lie within the line width of one of the layer's veins; if so,
-// `kept` receives those of the candidates that can be among some pixel's nearest two.
+// `kept` receives the points that can be among some pixel's nearest two.
 //
 // The wrapped distance moves by at most as much as the coordinates do, so every point has a lower
 // and an upper bound on its distance to all pixels of the box. Every pixel has two points within
 // the second smallest upper bound; a point whose lower bound lies beyond that cannot change any
-// pixel's nearest two, and is dropped. The nearest two of a set do not depend on the order they
+// pixel's nearest two, and is left out. The nearest two of a set do not depend on the order they
 // are met in, so the pixels' distances stay exactly as they were.
-//
-// The candidates given need not be all points, only a set that holds every pixel's nearest two
-// (as a tile's kept points do for the blocks inside it): the bounds then hold for those two, and
-// whatever lies outside the set is farther still.
-bool keepNearPoints (const WarpedBox& box, const VeinLayer& layer, const Candidates& candidates,
-                     float startSquared, Candidates& kept) noexcept
+bool keepNearPoints (const WarpedBox& box, const VeinLayer& layer, float startSquared, Candidates& kept) noexcept
 {
+    const auto count = std::min (layer.x.size(), (size_t) maxNoiseLayerPoints);
     float lower[maxNoiseLayerPoints];
     auto smallestUpper = startSquared, secondUpper = startSquared;
     auto smallestLower = startSquared, secondLower = startSquared;
 
-    for (int i = 0; i < candidates.count; ++i)
+    for (size_t p = 0; p < count; ++p)
     {
-        const auto p = (size_t) candidates.index[(size_t) i];
         const auto ax = wrappedAxisDistance (box.uMid, layer.x[p]);
         const auto ay = wrappedAxisDistance (box.wMid, layer.y[p]);
         const auto lx = std::max (0.0f, ax - box.uHalf), ly = std::max (0.0f, ay - box.wHalf);
         const auto hx = ax + box.uHalf, hy = ay + box.wHalf;
         const auto upper = hx * hx + hy * hy;
-        lower[i] = lx * lx + ly * ly;
+        lower[p] = lx * lx + ly * ly;
         secondUpper = std::min (secondUpper, std::max (smallestUpper, upper));
         smallestUpper = std::min (smallestUpper, upper);
-        secondLower = std::min (secondLower, std::max (smallestLower, lower[i]));
-        smallestLower = std::min (smallestLower, lower[i]);
+        secondLower = std::min (secondLower, std::max (smallestLower, lower[p]));
+        smallestLower = std::min (smallestLower, lower[p]);
     }
 
     kept.count = 0;
@@ -230,9 +223,9 @@ bool keepNearPoints (const WarpedBox& box, const VeinLayer& layer, const Candida
     if (std::sqrt (secondLower) - std::sqrt (smallestUpper) > layer.lineWidth + noiseBoundSlack)
         return false;
 
-    for (int i = 0; i < candidates.count; ++i)
-        if (lower[i] <= secondUpper)
-            kept.index[(size_t) kept.count++] = candidates.index[(size_t) i];
+    for (size_t p = 0; p < count; ++p)
+        if (lower[p] <= secondUpper)
+            kept.index[(size_t) kept.count++] = (int) p;
 
     return true;
 }
@@ -630,7 +623,6 @@ juce::Image renderNoiseTexture (int size)
 
     constexpr auto layerCount = std::size (noiseLayers);
     std::array<VeinLayer, layerCount> layers;
-    Candidates allPoints[layerCount];
 
     for (size_t l = 0; l < layerCount; ++l)
     {
@@ -641,10 +633,8 @@ juce::Image renderNoiseTexture (int size)
         {
             layer.x.push_back (random.nextFloat());
             layer.y.push_back (random.nextFloat());
-            allPoints[l].index[(size_t) i] = i;
         }
 
-        allPoints[l].count = noiseLayers[l].count;
         layer.lineWidth = 3.0f * noiseLayers[l].radius / std::sqrt ((float) noiseLayers[l].count);
         layer.weight = noiseLayers[l].weight;
     }
@@ -653,20 +643,21 @@ juce::Image renderNoiseTexture (int size)
     // distances are found as squares, in blocks of columns, without square roots. sqrt is
     // monotonic, so the two smallest distances are the roots of the two smallest squares.
     //
-    // Most of the texture lies far from any vein, where e is 0 and a cell gains nothing. A tile of
-    // rows and columns is first bounded as a whole: u is known exactly and grows with the column,
-    // v grows with the row, and w differs from its value at the tile's middle by at most the half
-    // height of the tile plus the sines' slopes times the tile's half width in u. A tile where no
-    // layer's line can reach is skipped; in the others, each row's block is bounded the same way,
-    // with its own u and v, over the points the tile kept. The sines of w and the distances are
-    // computed only for the blocks that remain, exactly as the plain formulas do.
+    // Most of the texture lies far from any vein, where e is 0 and a cell gains nothing. A tile, a
+    // block of columns over a band of rows, is bounded as a whole before any sine of w is taken:
+    // u is known exactly and grows with the column, v grows with the row, and w, which is v plus a
+    // function of u, differs from its value at the tile's middle by at most half the tile's height
+    // in v plus the sines' slopes times half its width in u. A layer that no pixel of the tile can
+    // gain from is left out there, the others are computed only over the points the bounds keep,
+    // and a tile that no layer reaches is skipped whole. What remains is computed exactly as the
+    // plain formulas do.
     const auto paddedColumns = (size_t) ((n + noiseColumnBlock - 1) / noiseColumnBlock * noiseColumnBlock);
     const auto startSquared = noiseStartDistance * noiseStartDistance;
 
     // u for each row of a band of tiles. The columns past n are padding that is computed and never used.
     std::vector<float> u ((size_t) noiseTileRows * paddedColumns, 0.5f);
     float v[noiseTileRows];
-    Candidates tileKept[layerCount], blockKept[layerCount];
+    Candidates kept[layerCount];
 
     // Cells that gain nothing stay 0, below the smallest peak.
     auto peak = noiseSmallestPeak;
@@ -701,13 +692,13 @@ juce::Image renderNoiseTexture (int size)
             const auto uMid = 0.5f * (uLow + uHigh), uHalf = 0.5f * (uHigh - uLow) + noiseBoundSlack;
             const auto vMid = 0.5f * (v[0] + v[rows - 1]), vHalf = 0.5f * (v[rows - 1] - v[0]);
             const WarpedBox tile { uMid, uHalf, warpedRow (uMid, vMid), warpedRowSlope * uHalf + vHalf + noiseBoundSlack };
-            bool tileNeeded[layerCount] {};
+            bool needed[layerCount] {};
             bool anyLayer = false;
 
             for (size_t l = 0; l < layerCount; ++l)
             {
-                tileNeeded[l] = keepNearPoints (tile, layers[l], allPoints[l], startSquared, tileKept[l]);
-                anyLayer = anyLayer || tileNeeded[l];
+                needed[l] = keepNearPoints (tile, layers[l], startSquared, kept[l]);
+                anyLayer = anyLayer || needed[l];
             }
 
             if (! anyLayer)
@@ -716,22 +707,6 @@ juce::Image renderNoiseTexture (int size)
             for (int i = 0; i < rows; ++i)
             {
                 const auto* blockU = u.data() + (size_t) i * paddedColumns + (size_t) first;
-                const auto blockUMid = 0.5f * (blockU[0] + blockU[last - first]);
-                const auto blockUHalf = 0.5f * (blockU[last - first] - blockU[0]) + noiseBoundSlack;
-                const WarpedBox block { blockUMid, blockUHalf, warpedRow (blockUMid, v[i]),
-                                        warpedRowSlope * blockUHalf + noiseBoundSlack };
-                bool blockNeeded[layerCount] {};
-                anyLayer = false;
-
-                for (size_t l = 0; l < layerCount; ++l)
-                {
-                    blockNeeded[l] = tileNeeded[l] && keepNearPoints (block, layers[l], tileKept[l], startSquared, blockKept[l]);
-                    anyLayer = anyLayer || blockNeeded[l];
-                }
-
-                if (! anyLayer)
-                    continue;
-
                 float w[noiseColumnBlock], nearest[noiseColumnBlock], second[noiseColumnBlock];
                 float cell[noiseColumnBlock] {};
 
@@ -740,11 +715,11 @@ juce::Image renderNoiseTexture (int size)
 
                 for (size_t l = 0; l < layerCount; ++l)
                 {
-                    if (! blockNeeded[l])
+                    if (! needed[l])
                         continue;
 
                     const auto lineWidth = layers[l].lineWidth, weight = layers[l].weight;
-                    nearestTwoInBlock (blockU, w, layers[l], blockKept[l], startSquared, nearest, second);
+                    nearestTwoInBlock (blockU, w, layers[l], kept[l], startSquared, nearest, second);
 
                     for (int k = 0; k < noiseColumnBlock; ++k)
                     {
