@@ -654,10 +654,17 @@ juce::Image renderNoiseTexture (int size)
     const auto paddedColumns = (size_t) ((n + noiseColumnBlock - 1) / noiseColumnBlock * noiseColumnBlock);
     const auto startSquared = noiseStartDistance * noiseStartDistance;
 
-    // u for each row of a band of tiles. The columns past n are padding that is computed and never used.
-    std::vector<float> u ((size_t) noiseTileRows * paddedColumns, 0.5f);
-    float v[noiseTileRows];
+    // Each column's position, and each row's v and its two shifts of u, for a band of tiles. The
+    // columns past n are padding that is computed and never used.
+    std::vector<float> column (paddedColumns, 0.5f);
+    float v[noiseTileRows], rowWave[noiseTileRows], rowRipple[noiseTileRows];
     Candidates kept[layerCount];
+
+    for (int c = 0; c < n; ++c)
+        column[(size_t) c] = ((float) c + 0.5f) / nF;
+
+    // Added one after the other, as in the formula: their sum first would round differently.
+    const auto shiftedColumn = [&] (int c, int i) { return column[(size_t) c] + rowWave[i] + rowRipple[i]; };
 
     // Cells that gain nothing stay 0, below the smallest peak.
     auto peak = noiseSmallestPeak;
@@ -669,24 +676,20 @@ juce::Image renderNoiseTexture (int size)
         for (int i = 0; i < rows; ++i)
         {
             v[i] = ((float) (top + i) + 0.5f) / nF;
-            // Added one after the other, as in the formula: their sum first would round differently.
-            const auto rowWave = warpWave * std::sin (twoPi * (2.0f * v[i] + 0.3f));
-            const auto rowRipple = warpRipple * std::sin (twoPi * 5.0f * v[i]);
-            auto* rowU = u.data() + (size_t) i * paddedColumns;
-
-            for (int c = 0; c < n; ++c)
-                rowU[c] = ((float) c + 0.5f) / nF + rowWave + rowRipple;
+            rowWave[i] = warpWave * std::sin (twoPi * (2.0f * v[i] + 0.3f));
+            rowRipple[i] = warpRipple * std::sin (twoPi * 5.0f * v[i]);
         }
 
         for (int first = 0; first < n; first += noiseColumnBlock)
         {
+            // u grows with the column.
             const auto last = juce::jmin (n, first + noiseColumnBlock) - 1;
-            auto uLow = u[(size_t) first], uHigh = u[(size_t) last];
+            auto uLow = shiftedColumn (first, 0), uHigh = shiftedColumn (last, 0);
 
             for (int i = 1; i < rows; ++i)
             {
-                uLow = std::min (uLow, u[(size_t) i * paddedColumns + (size_t) first]);
-                uHigh = std::max (uHigh, u[(size_t) i * paddedColumns + (size_t) last]);
+                uLow = std::min (uLow, shiftedColumn (first, i));
+                uHigh = std::max (uHigh, shiftedColumn (last, i));
             }
 
             const auto uMid = 0.5f * (uLow + uHigh), uHalf = 0.5f * (uHigh - uLow) + noiseBoundSlack;
@@ -706,9 +709,11 @@ juce::Image renderNoiseTexture (int size)
 
             for (int i = 0; i < rows; ++i)
             {
-                const auto* blockU = u.data() + (size_t) i * paddedColumns + (size_t) first;
-                float w[noiseColumnBlock], nearest[noiseColumnBlock], second[noiseColumnBlock];
+                float blockU[noiseColumnBlock], w[noiseColumnBlock], nearest[noiseColumnBlock], second[noiseColumnBlock];
                 float cell[noiseColumnBlock] {};
+
+                for (int k = 0; k < noiseColumnBlock; ++k)
+                    blockU[k] = shiftedColumn (first + k, i);
 
                 for (int k = 0; k < noiseColumnBlock; ++k)
                     w[k] = first + k <= last ? warpedRow (blockU[k], v[i]) : 0.5f;
