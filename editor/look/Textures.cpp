@@ -230,41 +230,53 @@ bool keepNearPoints (const WarpedBox& box, const VeinLayer& layer, float startSq
     return true;
 }
 
-// For each column of a block, the nearest and second-nearest squared distances to the candidate
-// points, which hold every column's nearest two. The same as, point by point:
-// if d < d1 then (d2 = d1, d1 = d) else d2 = min (d2, d).
-void nearestTwoInBlock (const float* u, const float* w, const VeinLayer& layer, const Candidates& candidates,
-                        float startSquared, float* nearestOut, float* secondOut) noexcept
+// One tile's pixels, row by row: their warped coordinates, their nearest two squared distances
+// in the layer at hand, and what the layers add to them.
+struct TilePixels
 {
-    float uu[noiseColumnBlock], ww[noiseColumnBlock], d1[noiseColumnBlock], d2[noiseColumnBlock];
+    static constexpr int capacity = noiseColumnBlock * noiseTileRows;
+    float u[capacity], w[capacity], nearest[capacity], second[capacity], gap[capacity], cell[capacity];
+};
 
-    for (int k = 0; k < noiseColumnBlock; ++k)
-    {
-        uu[k] = u[k];
-        ww[k] = w[k];
-        d1[k] = startSquared;
-        d2[k] = startSquared;
-    }
+// For each of the first count pixels, the nearest and second-nearest squared distances to the
+// candidate points, which hold every pixel's nearest two. The same as, point by point:
+// if d < d1 then (d2 = d1, d1 = d) else d2 = min (d2, d).
+void nearestTwoInTile (TilePixels& pixels, int count, const VeinLayer& layer, const Candidates& candidates,
+                       float startSquared) noexcept
+{
+    std::fill (pixels.nearest, pixels.nearest + count, startSquared);
+    std::fill (pixels.second, pixels.second + count, startSquared);
 
     for (int i = 0; i < candidates.count; ++i)
     {
         const auto p = (size_t) candidates.index[(size_t) i];
         const auto px = layer.x[p], py = layer.y[p];
 
-        for (int k = 0; k < noiseColumnBlock; ++k)
+        for (int k = 0; k < count; ++k)
         {
-            const auto dx = wrappedAxisDistance (uu[k], px);
-            const auto dy = wrappedAxisDistance (ww[k], py);
+            const auto dx = wrappedAxisDistance (pixels.u[k], px);
+            const auto dy = wrappedAxisDistance (pixels.w[k], py);
             const auto d = dx * dx + dy * dy;
-            d2[k] = std::min (d2[k], std::max (d1[k], d));
-            d1[k] = std::min (d1[k], d);
+            pixels.second[k] = std::min (pixels.second[k], std::max (pixels.nearest[k], d));
+            pixels.nearest[k] = std::min (pixels.nearest[k], d);
         }
     }
+}
 
-    for (int k = 0; k < noiseColumnBlock; ++k)
+// Adds the layer's line to the first count pixels, from their nearest two squared distances.
+void addLayerLine (TilePixels& pixels, int count, const VeinLayer& layer) noexcept
+{
+    // The roots in a loop of their own: the call that sqrt keeps for errno would stop the rest
+    // from vectorising.
+    for (int k = 0; k < count; ++k)
+        pixels.gap[k] = std::sqrt (pixels.second[k]) - std::sqrt (pixels.nearest[k]);
+
+    const auto lineWidth = layer.lineWidth, weight = layer.weight;
+
+    for (int k = 0; k < count; ++k)
     {
-        nearestOut[k] = d1[k];
-        secondOut[k] = d2[k];
+        const auto e = std::max (0.0f, std::min (1.0f, 1.0f - pixels.gap[k] / lineWidth));
+        pixels.cell[k] += weight * e * e * e;
     }
 }
 } // namespace
@@ -659,6 +671,7 @@ juce::Image renderNoiseTexture (int size)
     std::vector<float> column (paddedColumns, 0.5f);
     float v[noiseTileRows], rowWave[noiseTileRows], rowRipple[noiseTileRows];
     Candidates kept[layerCount];
+    TilePixels tilePixels;
 
     for (int c = 0; c < n; ++c)
         column[(size_t) c] = ((float) c + 0.5f) / nF;
@@ -709,32 +722,30 @@ juce::Image renderNoiseTexture (int size)
 
             for (int i = 0; i < rows; ++i)
             {
-                float blockU[noiseColumnBlock], w[noiseColumnBlock], nearest[noiseColumnBlock], second[noiseColumnBlock];
-                float cell[noiseColumnBlock] {};
-
                 for (int k = 0; k < noiseColumnBlock; ++k)
-                    blockU[k] = shiftedColumn (first + k, i);
-
-                for (int k = 0; k < noiseColumnBlock; ++k)
-                    w[k] = first + k <= last ? warpedRow (blockU[k], v[i]) : 0.5f;
-
-                for (size_t l = 0; l < layerCount; ++l)
                 {
-                    if (! needed[l])
-                        continue;
-
-                    const auto lineWidth = layers[l].lineWidth, weight = layers[l].weight;
-                    nearestTwoInBlock (blockU, w, layers[l], kept[l], startSquared, nearest, second);
-
-                    for (int k = 0; k < noiseColumnBlock; ++k)
-                    {
-                        const auto gap = std::sqrt (second[k]) - std::sqrt (nearest[k]);
-                        const auto e = std::max (0.0f, std::min (1.0f, 1.0f - gap / lineWidth));
-                        cell[k] += weight * e * e * e;
-                    }
+                    const auto at = i * noiseColumnBlock + k;
+                    tilePixels.u[at] = shiftedColumn (first + k, i);
+                    tilePixels.w[at] = first + k <= last ? warpedRow (tilePixels.u[at], v[i]) : 0.5f;
+                    tilePixels.cell[at] = 0.0f;
                 }
+            }
 
+            const auto count = rows * noiseColumnBlock;
+
+            for (size_t l = 0; l < layerCount; ++l)
+            {
+                if (needed[l])
+                {
+                    nearestTwoInTile (tilePixels, count, layers[l], kept[l], startSquared);
+                    addLayerLine (tilePixels, count, layers[l]);
+                }
+            }
+
+            for (int i = 0; i < rows; ++i)
+            {
                 auto* row = accumulator.data() + (size_t) (top + i) * (size_t) n;
+                const auto* cell = tilePixels.cell + i * noiseColumnBlock;
 
                 for (int c = first; c <= last; ++c)
                 {
