@@ -266,8 +266,8 @@ void nearestTwoInTile (TilePixels& pixels, int count, const VeinLayer& layer, co
 // Adds the layer's line to the first count pixels, from their nearest two squared distances.
 void addLayerLine (TilePixels& pixels, int count, const VeinLayer& layer) noexcept
 {
-    // The roots in a loop of their own: the call that sqrt keeps for errno would stop the rest
-    // from vectorising.
+    // The roots in a loop of their own: where sqrt has to set errno, its call would stop the rest
+    // from vectorising too.
     for (int k = 0; k < count; ++k)
         pixels.gap[k] = std::sqrt (pixels.second[k]) - std::sqrt (pixels.nearest[k]);
 
