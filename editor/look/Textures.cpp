@@ -150,11 +150,9 @@ inline float warpedRow (float u, float v) noexcept
 // The steepest slope of warpedRow along u: how far the shifted row can move per unit of u.
 constexpr float warpedRowSlope = warpWave * twoPi * 3.0f + warpRipple * twoPi * 4.0f;
 
-// Columns handled together: their nearest and second-nearest squared distances stay in
-// registers while the points of a layer pass, instead of going through memory once per point.
-constexpr int noiseColumnBlock = 16;
-
-// Rows bounded together with a block of columns, as one tile.
+// A tile of pixels: a block of columns over a band of rows, bounded as a whole and, where a vein
+// may reach it, computed as a whole, one loop over all its pixels at a time.
+constexpr int noiseTileColumns = 16;
 constexpr int noiseTileRows = 16;
 
 // Room for the points of one layer in the candidate and bound arrays below.
@@ -234,7 +232,7 @@ bool keepNearPoints (const WarpedBox& box, const VeinLayer& layer, float startSq
 // in the layer at hand, and what the layers add to them.
 struct TilePixels
 {
-    static constexpr int capacity = noiseColumnBlock * noiseTileRows;
+    static constexpr int capacity = noiseTileColumns * noiseTileRows;
     float u[capacity], w[capacity], nearest[capacity], second[capacity], gap[capacity], cell[capacity];
 };
 
@@ -652,8 +650,8 @@ juce::Image renderNoiseTexture (int size)
     }
 
     // The warped coordinates are computed once and shared by both layers; the nearest two
-    // distances are found as squares, in blocks of columns, without square roots. sqrt is
-    // monotonic, so the two smallest distances are the roots of the two smallest squares.
+    // distances are found as squares, without square roots. sqrt is monotonic, so the two
+    // smallest distances are the roots of the two smallest squares.
     //
     // Most of the texture lies far from any vein, where e is 0 and a cell gains nothing. A tile, a
     // block of columns over a band of rows, is bounded as a whole before any sine of w is taken:
@@ -663,7 +661,7 @@ juce::Image renderNoiseTexture (int size)
     // gain from is left out there, the others are computed only over the points the bounds keep,
     // and a tile that no layer reaches is skipped whole. What remains is computed exactly as the
     // plain formulas do.
-    const auto paddedColumns = (size_t) ((n + noiseColumnBlock - 1) / noiseColumnBlock * noiseColumnBlock);
+    const auto paddedColumns = (size_t) ((n + noiseTileColumns - 1) / noiseTileColumns * noiseTileColumns);
     const auto startSquared = noiseStartDistance * noiseStartDistance;
 
     // Each column's position, and each row's v and its two shifts of u, for a band of tiles. The
@@ -693,10 +691,10 @@ juce::Image renderNoiseTexture (int size)
             rowRipple[i] = warpRipple * std::sin (twoPi * 5.0f * v[i]);
         }
 
-        for (int first = 0; first < n; first += noiseColumnBlock)
+        for (int first = 0; first < n; first += noiseTileColumns)
         {
             // u grows with the column.
-            const auto last = juce::jmin (n, first + noiseColumnBlock) - 1;
+            const auto last = juce::jmin (n, first + noiseTileColumns) - 1;
             auto uLow = shiftedColumn (first, 0), uHigh = shiftedColumn (last, 0);
 
             for (int i = 1; i < rows; ++i)
@@ -722,16 +720,16 @@ juce::Image renderNoiseTexture (int size)
 
             for (int i = 0; i < rows; ++i)
             {
-                for (int k = 0; k < noiseColumnBlock; ++k)
+                for (int k = 0; k < noiseTileColumns; ++k)
                 {
-                    const auto at = i * noiseColumnBlock + k;
+                    const auto at = i * noiseTileColumns + k;
                     tilePixels.u[at] = shiftedColumn (first + k, i);
                     tilePixels.w[at] = first + k <= last ? warpedRow (tilePixels.u[at], v[i]) : 0.5f;
                     tilePixels.cell[at] = 0.0f;
                 }
             }
 
-            const auto count = rows * noiseColumnBlock;
+            const auto count = rows * noiseTileColumns;
 
             for (size_t l = 0; l < layerCount; ++l)
             {
@@ -745,7 +743,7 @@ juce::Image renderNoiseTexture (int size)
             for (int i = 0; i < rows; ++i)
             {
                 auto* row = accumulator.data() + (size_t) (top + i) * (size_t) n;
-                const auto* cell = tilePixels.cell + i * noiseColumnBlock;
+                const auto* cell = tilePixels.cell + i * noiseTileColumns;
 
                 for (int c = first; c <= last; ++c)
                 {
