@@ -150,11 +150,12 @@ inline float warpedRow (float u, float v) noexcept
 // The steepest slope of warpedRow along u: how far the shifted row can move per unit of u.
 constexpr float warpedRowSlope = warpWave * twoPi * 3.0f + warpRipple * twoPi * 4.0f;
 
-// Columns handled together: their nearest and second-nearest squared distances stay in
-// registers while all points of a layer pass, instead of going through memory once per point.
-constexpr int noiseColumnBlock = 16;
+// A tile of pixels: a block of columns over a band of rows, bounded as a whole and, where a vein
+// may reach it, computed as a whole, one loop over all its pixels at a time.
+constexpr int noiseTileColumns = 16;
+constexpr int noiseTileRows = 16;
 
-// Room for the points of one layer in the bound arrays below.
+// Room for the points of one layer in the candidate and bound arrays below.
 constexpr int maxNoiseLayerPoints = 64;
 static_assert (noiseLayers[0].count <= maxNoiseLayerPoints && noiseLayers[1].count <= maxNoiseLayerPoints,
                "a vein layer has more points than the bound arrays hold");
@@ -162,76 +163,118 @@ static_assert (noiseLayers[0].count <= maxNoiseLayerPoints && noiseLayers[1].cou
 // Slack on the distance bounds below, far above float rounding of distances of at most ~0.7.
 constexpr float noiseBoundSlack = 1.0e-4f;
 
-// For each column of a block, the nearest and second-nearest squared distances to the points.
-// The same as, point by point: if d < d1 then (d2 = d1, d1 = d) else d2 = min (d2, d).
-//
-// Most points are too far away to be among any column's nearest two, and are skipped: the
-// wrapped distance moves by at most as much as the coordinates do, so every point has a lower
-// and an upper bound on its distance to all columns of the block. Every column has the two points
-// of smallest upper bound within the second smallest upper bound; a point whose lower bound lies
-// beyond that cannot change any column's nearest two. Which points are skipped changes nothing
-// else: the nearest two of a set do not depend on the order they are met in.
-void nearestTwoInBlock (const float* u, const float* w, const std::vector<float>& xs, const std::vector<float>& ys,
-                        float startSquared, std::vector<int>& candidates, float* nearestOut, float* secondOut) noexcept
+// The random points of one vein layer, the width of its lines and its share of the texture.
+struct VeinLayer
 {
-    float uu[noiseColumnBlock], ww[noiseColumnBlock], d1[noiseColumnBlock], d2[noiseColumnBlock];
-    auto uMin = u[0], uMax = u[0], wMin = w[0], wMax = w[0];
+    std::vector<float> x, y;
+    float lineWidth = 0.0f;
+    float weight = 0.0f;
+};
 
-    for (int k = 0; k < noiseColumnBlock; ++k)
-    {
-        uu[k] = u[k];
-        ww[k] = w[k];
-        d1[k] = startSquared;
-        d2[k] = startSquared;
-        uMin = std::min (uMin, u[k]);
-        uMax = std::max (uMax, u[k]);
-        wMin = std::min (wMin, w[k]);
-        wMax = std::max (wMax, w[k]);
-    }
+// A rectangle holding the warped coordinates (u, w) of a group of pixels: its centre and its
+// half extents, slack included.
+struct WarpedBox
+{
+    float uMid, uHalf, wMid, wHalf;
+};
 
-    const auto uMid = 0.5f * (uMin + uMax), uHalf = 0.5f * (uMax - uMin) + noiseBoundSlack;
-    const auto wMid = 0.5f * (wMin + wMax), wHalf = 0.5f * (wMax - wMin) + noiseBoundSlack;
-    const auto count = std::min (xs.size(), (size_t) maxNoiseLayerPoints);
-    float lower[maxNoiseLayerPoints], upper[maxNoiseLayerPoints];
+// Points of a layer, by index, that may be among the nearest two of some pixel of a group.
+struct Candidates
+{
+    std::array<int, maxNoiseLayerPoints> index {};
+    int count = 0;
+};
 
+// Whether any pixel of the box can lie within the line width of one of the layer's veins; if so,
+// `kept` receives the points that can be among some pixel's nearest two.
+//
+// The wrapped distance moves by at most as much as the coordinates do, so every point has a lower
+// and an upper bound on its distance to all pixels of the box. Every pixel has two points within
+// the second smallest upper bound; a point whose lower bound lies beyond that cannot change any
+// pixel's nearest two, and is left out. The nearest two of a set do not depend on the order they
+// are met in, so the pixels' distances stay exactly as they were.
+bool keepNearPoints (const WarpedBox& box, const VeinLayer& layer, float startSquared, Candidates& kept) noexcept
+{
+    const auto count = std::min (layer.x.size(), (size_t) maxNoiseLayerPoints);
+    float lower[maxNoiseLayerPoints];
     auto smallestUpper = startSquared, secondUpper = startSquared;
+    auto smallestLower = startSquared, secondLower = startSquared;
 
     for (size_t p = 0; p < count; ++p)
     {
-        const auto ax = wrappedAxisDistance (uMid, xs[p]);
-        const auto ay = wrappedAxisDistance (wMid, ys[p]);
-        const auto lx = std::max (0.0f, ax - uHalf), ly = std::max (0.0f, ay - wHalf);
-        const auto hx = ax + uHalf, hy = ay + wHalf;
+        const auto ax = wrappedAxisDistance (box.uMid, layer.x[p]);
+        const auto ay = wrappedAxisDistance (box.wMid, layer.y[p]);
+        const auto lx = std::max (0.0f, ax - box.uHalf), ly = std::max (0.0f, ay - box.wHalf);
+        const auto hx = ax + box.uHalf, hy = ay + box.wHalf;
+        const auto upper = hx * hx + hy * hy;
         lower[p] = lx * lx + ly * ly;
-        upper[p] = hx * hx + hy * hy;
-        secondUpper = std::min (secondUpper, std::max (smallestUpper, upper[p]));
-        smallestUpper = std::min (smallestUpper, upper[p]);
+        secondUpper = std::min (secondUpper, std::max (smallestUpper, upper));
+        smallestUpper = std::min (smallestUpper, upper);
+        secondLower = std::min (secondLower, std::max (smallestLower, lower[p]));
+        smallestLower = std::min (smallestLower, lower[p]);
     }
 
-    candidates.clear();
+    kept.count = 0;
+
+    // Every pixel's nearest distance is at most sqrt (smallestUpper), its second at least
+    // sqrt (secondLower); the slack covers the rounding of the exact pass.
+    if (std::sqrt (secondLower) - std::sqrt (smallestUpper) > layer.lineWidth + noiseBoundSlack)
+        return false;
 
     for (size_t p = 0; p < count; ++p)
         if (lower[p] <= secondUpper)
-            candidates.push_back ((int) p);
+            kept.index[(size_t) kept.count++] = (int) p;
 
-    for (auto p : candidates)
+    return true;
+}
+
+// One tile's pixels, row by row: their warped coordinates, their nearest two squared distances
+// in the layer at hand, and what the layers add to them.
+struct TilePixels
+{
+    static constexpr int capacity = noiseTileColumns * noiseTileRows;
+    float u[capacity], w[capacity], nearest[capacity], second[capacity], gap[capacity], cell[capacity];
+};
+
+// For each of the first count pixels, the nearest and second-nearest squared distances to the
+// candidate points, which hold every pixel's nearest two. The same as, point by point:
+// if d < d1 then (d2 = d1, d1 = d) else d2 = min (d2, d).
+void nearestTwoInTile (TilePixels& pixels, int count, const VeinLayer& layer, const Candidates& candidates,
+                       float startSquared) noexcept
+{
+    std::fill (pixels.nearest, pixels.nearest + count, startSquared);
+    std::fill (pixels.second, pixels.second + count, startSquared);
+
+    for (int i = 0; i < candidates.count; ++i)
     {
-        const auto px = xs[(size_t) p], py = ys[(size_t) p];
+        const auto p = (size_t) candidates.index[(size_t) i];
+        const auto px = layer.x[p], py = layer.y[p];
 
-        for (int k = 0; k < noiseColumnBlock; ++k)
+        for (int k = 0; k < count; ++k)
         {
-            const auto dx = wrappedAxisDistance (uu[k], px);
-            const auto dy = wrappedAxisDistance (ww[k], py);
+            const auto dx = wrappedAxisDistance (pixels.u[k], px);
+            const auto dy = wrappedAxisDistance (pixels.w[k], py);
             const auto d = dx * dx + dy * dy;
-            d2[k] = std::min (d2[k], std::max (d1[k], d));
-            d1[k] = std::min (d1[k], d);
+            pixels.second[k] = std::min (pixels.second[k], std::max (pixels.nearest[k], d));
+            pixels.nearest[k] = std::min (pixels.nearest[k], d);
         }
     }
+}
 
-    for (int k = 0; k < noiseColumnBlock; ++k)
+// Adds the layer's line to the first count pixels, from their nearest two squared distances.
+void addLayerLine (TilePixels& pixels, int count, const VeinLayer& layer) noexcept
+{
+    // The roots in a loop of their own: where sqrt has to set errno, its call would stop the rest
+    // from vectorising too.
+    for (int k = 0; k < count; ++k)
+        pixels.gap[k] = std::sqrt (pixels.second[k]) - std::sqrt (pixels.nearest[k]);
+
+    const auto lineWidth = layer.lineWidth, weight = layer.weight;
+
+    for (int k = 0; k < count; ++k)
     {
-        nearestOut[k] = d1[k];
-        secondOut[k] = d2[k];
+        const auto e = std::max (0.0f, std::min (1.0f, 1.0f - pixels.gap[k] / lineWidth));
+        pixels.cell[k] += weight * e * e * e;
     }
 }
 } // namespace
@@ -588,123 +631,129 @@ juce::Image renderNoiseTexture (int size)
     const auto nF = (float) n;
     std::vector<float> accumulator ((size_t) n * (size_t) n, 0.0f);
 
-    struct Points
+    constexpr auto layerCount = std::size (noiseLayers);
+    std::array<VeinLayer, layerCount> layers;
+
+    for (size_t l = 0; l < layerCount; ++l)
     {
-        std::vector<float> x, y;
-        float lineWidth = 0.0f;
-        float weight = 0.0f;
-    };
+        TextureRandom random ((std::uint64_t) noiseLayers[l].seed);
+        auto& layer = layers[l];
 
-    std::vector<Points> layers;
-
-    for (const auto& layer : noiseLayers)
-    {
-        TextureRandom random ((std::uint64_t) layer.seed);
-        Points points;
-
-        for (int i = 0; i < layer.count; ++i)
+        for (int i = 0; i < noiseLayers[l].count; ++i)
         {
-            points.x.push_back (random.nextFloat());
-            points.y.push_back (random.nextFloat());
+            layer.x.push_back (random.nextFloat());
+            layer.y.push_back (random.nextFloat());
         }
 
-        points.lineWidth = 3.0f * layer.radius / std::sqrt ((float) layer.count);
-        points.weight = layer.weight;
-        layers.push_back (std::move (points));
+        layer.lineWidth = 3.0f * noiseLayers[l].radius / std::sqrt ((float) noiseLayers[l].count);
+        layer.weight = noiseLayers[l].weight;
     }
 
-    // Per row: the warped coordinates are computed once and shared by both layers; the nearest
-    // two distances are found as squares, in blocks of columns, without square roots. sqrt is
-    // monotonic, so the two smallest distances are the roots of the two smallest squares.
+    // The warped coordinates are computed once and shared by both layers; the nearest two
+    // distances are found as squares, without square roots. sqrt is monotonic, so the two
+    // smallest distances are the roots of the two smallest squares.
     //
-    // Most of the texture lies far from any vein, where e is 0 and a cell gains nothing. A block
-    // of columns is first bounded as a whole: u is known exactly, and w differs from its value at
-    // the block's middle by at most the sines' slopes times half the block's width. When even the
-    // smallest possible gap between second-nearest and nearest point is wider than the line, no
-    // column of the block can gain anything, and neither the sines of w nor the distances are
-    // computed for it. The columns that remain are computed exactly as before.
-    const auto paddedColumns = (size_t) ((n + noiseColumnBlock - 1) / noiseColumnBlock * noiseColumnBlock);
+    // Most of the texture lies far from any vein, where e is 0 and a cell gains nothing. A tile, a
+    // block of columns over a band of rows, is bounded as a whole before any sine of w is taken:
+    // u is known exactly and grows with the column, v grows with the row, and w, which is v plus a
+    // function of u, differs from its value at the tile's middle by at most half the tile's height
+    // in v plus the sines' slopes times half its width in u. A layer that no pixel of the tile can
+    // gain from is left out there, the others are computed only over the points the bounds keep,
+    // and a tile that no layer reaches is skipped whole. What remains is computed exactly as the
+    // plain formulas do.
+    const auto paddedColumns = (size_t) ((n + noiseTileColumns - 1) / noiseTileColumns * noiseTileColumns);
     const auto startSquared = noiseStartDistance * noiseStartDistance;
 
-    // The columns past n are padding that is computed and never used.
-    std::vector<float> u (paddedColumns, 0.5f), w (paddedColumns, 0.5f), nearest (paddedColumns), second (paddedColumns);
-    std::vector<int> candidates;
-    candidates.reserve (maxNoiseLayerPoints);
+    // Each column's position, and each row's v and its two shifts of u, for a band of tiles. The
+    // columns past n are padding that is computed and never used.
+    std::vector<float> column (paddedColumns, 0.5f);
+    float v[noiseTileRows], rowWave[noiseTileRows], rowRipple[noiseTileRows];
+    Candidates kept[layerCount];
+    TilePixels tilePixels;
 
-    for (int r = 0; r < n; ++r)
+    for (int c = 0; c < n; ++c)
+        column[(size_t) c] = ((float) c + 0.5f) / nF;
+
+    // Added one after the other, as in the formula: their sum first would round differently.
+    const auto shiftedColumn = [&] (int c, int i) { return column[(size_t) c] + rowWave[i] + rowRipple[i]; };
+
+    // Cells that gain nothing stay 0, below the smallest peak.
+    auto peak = noiseSmallestPeak;
+
+    for (int top = 0; top < n; top += noiseTileRows)
     {
-        const auto v = ((float) r + 0.5f) / nF;
-        // Added one after the other, as in the formula: their sum first would round differently.
-        const auto rowWave = warpWave * std::sin (twoPi * (2.0f * v + 0.3f));
-        const auto rowRipple = warpRipple * std::sin (twoPi * 5.0f * v);
+        const auto rows = juce::jmin (noiseTileRows, n - top);
 
-        for (int c = 0; c < n; ++c)
-            u[(size_t) c] = ((float) c + 0.5f) / nF + rowWave + rowRipple;
-
-        auto* row = accumulator.data() + (size_t) r * (size_t) n;
-
-        for (int first = 0; first < n; first += noiseColumnBlock)
+        for (int i = 0; i < rows; ++i)
         {
-            const auto end = juce::jmin (n, first + noiseColumnBlock);
-            const auto uLow = u[(size_t) first], uHigh = u[(size_t) end - 1];   // u grows with the column
-            const auto uMid = 0.5f * (uLow + uHigh), uHalf = 0.5f * (uHigh - uLow) + noiseBoundSlack;
-            const auto wMid = warpedRow (uMid, v);
-            const auto wHalf = warpedRowSlope * uHalf + noiseBoundSlack;
-            bool anyLayer = false;
-            bool layerNeeded[std::size (noiseLayers)] {};
+            v[i] = ((float) (top + i) + 0.5f) / nF;
+            rowWave[i] = warpWave * std::sin (twoPi * (2.0f * v[i] + 0.3f));
+            rowRipple[i] = warpRipple * std::sin (twoPi * 5.0f * v[i]);
+        }
 
-            for (size_t l = 0; l < layers.size(); ++l)
+        for (int first = 0; first < n; first += noiseTileColumns)
+        {
+            // u grows with the column.
+            const auto last = juce::jmin (n, first + noiseTileColumns) - 1;
+            auto uLow = shiftedColumn (first, 0), uHigh = shiftedColumn (last, 0);
+
+            for (int i = 1; i < rows; ++i)
             {
-                const auto& layer = layers[l];
-                auto smallestUpper = startSquared, smallestLower = startSquared, secondLower = startSquared;
+                uLow = std::min (uLow, shiftedColumn (first, i));
+                uHigh = std::max (uHigh, shiftedColumn (last, i));
+            }
 
-                for (size_t p = 0; p < layer.x.size(); ++p)
-                {
-                    const auto ax = wrappedAxisDistance (uMid, layer.x[p]);
-                    const auto ay = wrappedAxisDistance (wMid, layer.y[p]);
-                    const auto lx = std::max (0.0f, ax - uHalf), ly = std::max (0.0f, ay - wHalf);
-                    const auto hx = ax + uHalf, hy = ay + wHalf;
-                    const auto lower = lx * lx + ly * ly;
-                    smallestUpper = std::min (smallestUpper, hx * hx + hy * hy);
-                    secondLower = std::min (secondLower, std::max (smallestLower, lower));
-                    smallestLower = std::min (smallestLower, lower);
-                }
+            const auto uMid = 0.5f * (uLow + uHigh), uHalf = 0.5f * (uHigh - uLow) + noiseBoundSlack;
+            const auto vMid = 0.5f * (v[0] + v[rows - 1]), vHalf = 0.5f * (v[rows - 1] - v[0]);
+            const WarpedBox tile { uMid, uHalf, warpedRow (uMid, vMid), warpedRowSlope * uHalf + vHalf + noiseBoundSlack };
+            bool needed[layerCount] {};
+            bool anyLayer = false;
 
-                // Every column's nearest distance is at most sqrt (smallestUpper), its second at
-                // least sqrt (secondLower); the slack covers the rounding of the exact pass.
-                layerNeeded[l] = std::sqrt (secondLower) - std::sqrt (smallestUpper) <= layer.lineWidth + noiseBoundSlack;
-                anyLayer = anyLayer || layerNeeded[l];
+            for (size_t l = 0; l < layerCount; ++l)
+            {
+                needed[l] = keepNearPoints (tile, layers[l], startSquared, kept[l]);
+                anyLayer = anyLayer || needed[l];
             }
 
             if (! anyLayer)
                 continue;
 
-            for (int c = first; c < first + noiseColumnBlock; ++c)
+            for (int i = 0; i < rows; ++i)
             {
-                if (c < n)
-                    w[(size_t) c] = warpedRow (u[(size_t) c], v);
+                for (int k = 0; k < noiseTileColumns; ++k)
+                {
+                    const auto at = i * noiseTileColumns + k;
+                    tilePixels.u[at] = shiftedColumn (first + k, i);
+                    tilePixels.w[at] = first + k <= last ? warpedRow (tilePixels.u[at], v[i]) : 0.5f;
+                    tilePixels.cell[at] = 0.0f;
+                }
             }
 
-            for (size_t l = 0; l < layers.size(); ++l)
+            const auto count = rows * noiseTileColumns;
+
+            for (size_t l = 0; l < layerCount; ++l)
             {
-                if (! layerNeeded[l])
-                    continue;
-
-                const auto& layer = layers[l];
-                nearestTwoInBlock (u.data() + first, w.data() + first, layer.x, layer.y, startSquared, candidates,
-                                   nearest.data() + first, second.data() + first);
-
-                for (int c = first; c < end; ++c)
+                if (needed[l])
                 {
-                    const auto gap = std::sqrt (second[(size_t) c]) - std::sqrt (nearest[(size_t) c]);
-                    const auto e = std::max (0.0f, std::min (1.0f, 1.0f - gap / layer.lineWidth));
-                    row[c] += layer.weight * e * e * e;
+                    nearestTwoInTile (tilePixels, count, layers[l], kept[l], startSquared);
+                    addLayerLine (tilePixels, count, layers[l]);
+                }
+            }
+
+            for (int i = 0; i < rows; ++i)
+            {
+                auto* row = accumulator.data() + (size_t) (top + i) * (size_t) n;
+                const auto* cell = tilePixels.cell + i * noiseTileColumns;
+
+                for (int c = first; c <= last; ++c)
+                {
+                    row[c] = cell[c - first];
+                    peak = std::max (peak, row[c]);
                 }
             }
         }
     }
 
-    const auto peak = std::max (noiseSmallestPeak, *std::max_element (accumulator.begin(), accumulator.end()));
     auto image = makeClearImage (n, n);
     const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);
 
