@@ -2,6 +2,7 @@
 
 #include "editor/look/Fonts.h"
 #include "editor/look/Surfaces.h"
+#include "editor/views/DevicePicture.h"
 #include "editor/views/ViewHelpers.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -144,7 +145,7 @@ void spanPositions (int n1, int n2, int numSteps, int offset, int* positions) no
     }
 }
 
-// One source column's four bytes in two rows, each weighted by its row's share (see TraceFill).
+// One source column's four bytes in two rows, each weighted by its row's share (see TraceSampler).
 using ColumnSum = std::array<std::uint16_t, 4>;
 
 bool isClearSum (const ColumnSum& sum) noexcept
@@ -154,23 +155,23 @@ bool isClearSum (const ColumnSum& sum) noexcept
     return all == 0;
 }
 
-// JUCE's high-quality transformed-image filler with an ARGB source and the blend of an opaque
-// fill (Graphics::drawImage of the trace image with the resampling quality set to high), into a
-// picture whose pixel (0, 0) lies at device position `offset`. The same samples and the same
-// blends, pixel for pixel; but where a sample can only meet transparent pixels of the source
-// (most of the screen) it is skipped, as its blend would leave the pixel as it is. Only pixels
-// within `writable` (device pixels) are written; the others are sampled as they would be and
-// left alone.
-template <typename DestPixel>
-class TraceFill
+// The samples JUCE's high-quality transformed-image filler takes of an ARGB source (as
+// Graphics::drawImage takes them of the stretched trace image), written into a picture whose
+// pixel (0, 0) lies at device position `offset`, for JUCE to blend as an image that needs no
+// resampling: the same samples at the same pixels, blended with the same coverage. A sample that
+// can only meet transparent pixels of the source (most of the screen) is not taken; the picture
+// holds 0 there already. Only pixels within `writable` (device pixels) are written, and each
+// row's written columns are widened into `written` so that they can be cleared again.
+class TraceSampler
 {
 public:
-    TraceFill (const juce::Image::BitmapData& destData, juce::Point<int> destOffset, juce::Rectangle<int> writableArea,
-               const juce::Image::BitmapData& sourceData, const juce::AffineTransform& imageToDevice,
-               const int* inkLeft, const int* inkRight, ColumnSum* columnSumStorage, std::vector<int>& positionStorage) noexcept
+    TraceSampler (const juce::Image::BitmapData& destData, juce::Point<int> destOffset, juce::Rectangle<int> writableArea,
+                  const juce::Image::BitmapData& sourceData, const juce::AffineTransform& imageToDevice,
+                  const int* inkLeft, const int* inkRight, ColumnSum* columnSumStorage, std::vector<int>& positionStorage,
+                  juce::Range<int>* writtenColumns) noexcept
         : dest (destData), offset (destOffset), writable (writableArea), source (sourceData),
           deviceToImage (imageToDevice.inverted()), rowInkLeft (inkLeft), rowInkRight (inkRight),
-          columnSums (columnSumStorage), positionCache (positionStorage),
+          columnSums (columnSumStorage), positionCache (positionStorage), written (writtenColumns),
           maxX (sourceData.width - 1), maxY (sourceData.height - 1)
     {
     }
@@ -181,21 +182,19 @@ public:
         line = writable.getY() <= y && y < writable.getBottom() ? dest.getLinePointer (y - offset.y) : nullptr;
     }
 
-    void handleEdgeTablePixel (int x, int alpha) noexcept { fill (x, 1, (juce::uint32) alpha); }
-    void handleEdgeTablePixelFull (int x) noexcept { fill (x, 1, fullPixelAlpha); }
-    void handleEdgeTableLine (int x, int width, int alpha) noexcept { fill (x, width, alpha < 0xfe ? (juce::uint32) alpha : noExtraAlpha); }
-    void handleEdgeTableLineFull (int x, int width) noexcept { fill (x, width, noExtraAlpha); }
+    // Coverage is JUCE's to apply when it blends the picture; what matters here is where each
+    // span starts and ends, which decides where its pixels sample.
+    void handleEdgeTablePixel (int x, int) noexcept { fill (x, 1); }
+    void handleEdgeTablePixelFull (int x) noexcept { fill (x, 1); }
+    void handleEdgeTableLine (int x, int width, int) noexcept { fill (x, width); }
+    void handleEdgeTableLineFull (int x, int width) noexcept { fill (x, width); }
 
 private:
-    // A single pixel gets JUCE's blend with an extra alpha of 256 when fully covered; a run at
-    // (nearly) full coverage the plain blend.
-    static constexpr juce::uint32 fullPixelAlpha = 0x100, noExtraAlpha = 0xffffffff;
-
     static constexpr int subPixelBits = 8, subPixelMask = 0xff;
     static constexpr int highQualityOffset = -128;   // JUCE's half-pixel offset in 1/256ths
     static constexpr juce::uint32 fourPixelRounding = 256 * 128;
 
-    void fill (int x, int width, juce::uint32 alpha) noexcept
+    void fill (int x, int width) noexcept
     {
         if (line == nullptr)
             return;
@@ -216,7 +215,7 @@ private:
             spanPositions ((int) (y1 * 256.0f), (int) (y2 * 256.0f), width, highQualityOffset, down.data());
 
             for (int k = juce::jmax (0, writable.getX() - x); k < juce::jmin (width, writable.getRight() - x); ++k)
-                sampleAndBlend (x + k, across[k], down[(size_t) k], alpha);
+                sampleAndStore (x + k, across[k], down[(size_t) k]);
 
             return;
         }
@@ -268,7 +267,7 @@ private:
         }
 
         for (auto k = first; k < inFirst; ++k)
-            sampleAndBlend (x + k, across[k], hiResY, alpha);
+            sampleAndStore (x + k, across[k], hiResY);
 
         if (inFirst < inEnd)
         {
@@ -292,15 +291,14 @@ private:
                 for (size_t b = 0; b < 4; ++b)
                     c[b] = (fourPixelRounding + (256 - subX) * left[b] + subX * right[b]) >> 16;
 
-                juce::PixelARGB sample;
-                sample.setARGB ((juce::uint8) c[juce::PixelARGB::indexA], (juce::uint8) c[juce::PixelARGB::indexR],
+                pixel->setARGB ((juce::uint8) c[juce::PixelARGB::indexA], (juce::uint8) c[juce::PixelARGB::indexR],
                                 (juce::uint8) c[juce::PixelARGB::indexG], (juce::uint8) c[juce::PixelARGB::indexB]);
-                blend (*pixel, sample, alpha);
+                markWritten (x + k);
             }
         }
 
         for (auto k = juce::jmax (inFirst, inEnd); k < end; ++k)
-            sampleAndBlend (x + k, across[k], hiResY, alpha);
+            sampleAndStore (x + k, across[k], hiResY);
     }
 
     // The positions of a span's pixels across the source. Most rows of the trace share one run,
@@ -321,12 +319,17 @@ private:
         return positionCache.data();
     }
 
-    void sampleAndBlend (int x, int hiResX, int hiResY, juce::uint32 alpha) noexcept
+    void sampleAndStore (int x, int hiResX, int hiResY) noexcept
     {
-        juce::PixelARGB sample;
+        if (sampleAt (hiResX, hiResY, *destPixel (x)))
+            markWritten (x);
+    }
 
-        if (sampleAt (hiResX, hiResY, sample))
-            blend (*destPixel (x), sample, alpha);
+    void markWritten (int x) noexcept
+    {
+        const juce::Range<int> column (x - offset.x, x - offset.x + 1);
+        auto& columns = written[currentY - offset.y];
+        columns = columns.isEmpty() ? column : columns.getUnionWith (column);
     }
 
     // Each byte of source columns firstColumn to lastColumn (inclusive) of rows row and row + 1,
@@ -342,17 +345,9 @@ private:
                 columnSums[i][b] = (std::uint16_t) (topWeight * top[b] + subY * bottom[b]);
     }
 
-    DestPixel* destPixel (int x) const noexcept
+    juce::PixelARGB* destPixel (int x) const noexcept
     {
-        return reinterpret_cast<DestPixel*> (line + (x - offset.x) * (int) sizeof (DestPixel));
-    }
-
-    static void blend (DestPixel& pixel, const juce::PixelARGB& sample, juce::uint32 alpha) noexcept
-    {
-        if (alpha == noExtraAlpha)
-            pixel.blend (sample);
-        else
-            pixel.blend (sample, alpha);
+        return reinterpret_cast<juce::PixelARGB*> (line + (x - offset.x) * (int) sizeof (juce::PixelARGB));
     }
 
     const juce::uint8* sourcePixel (int column, int row) const noexcept { return source.getPixelPointer (column, row); }
@@ -436,6 +431,7 @@ private:
     const int* rowInkRight;
     ColumnSum* columnSums;
     std::vector<int>& positionCache;
+    juce::Range<int>* written;
     int cachedStart = 0, cachedEnd = 0, cachedWidth = 0;
     const int maxX, maxY;
     int currentY = 0;
@@ -758,22 +754,21 @@ void Goniometer::paint (juce::Graphics& g)
         repaint();
     }
 
-    const auto throughPicture = paintThroughPicture (g, physical);
-
-    if (! throughPicture)
-        drawViewBackground (g, background, bounds, deviceBackground, deviceBackgroundScale, *this);
+    drawViewBackground (g, background, bounds, deviceBackground, deviceBackgroundScale, *this);
 
     const juce::Graphics::ScopedSaveState state (g);
     g.reduceClipRegion (traceClip);
     g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
 
-    if (! throughPicture && ! traceInk.isEmpty())
+    if (! traceInk.isEmpty())
     {
         // Only the part of the view whose samples can reach a visible cell: elsewhere the
         // stretched trace is transparent and drawing it would change no pixel.
         const juce::Graphics::ScopedSaveState traceState (g);
         g.reduceClipRegion (traceClipArea());
-        g.drawImage (traceImage, bounds, juce::RectanglePlacement::stretchToFit);
+
+        if (! drawTraceSamples (g, physical))
+            g.drawImage (traceImage, bounds, juce::RectanglePlacement::stretchToFit);
     }
 
     g.setFont (captionFont);
@@ -792,13 +787,12 @@ juce::Rectangle<int> Goniometer::traceClipArea() const
         .getSmallestIntegerContainer();
 }
 
-bool Goniometer::paintThroughPicture (juce::Graphics& g, float physical)
+bool Goniometer::drawTraceSamples (juce::Graphics& g, float physical)
 {
-    // The device background exists once a paint has drawn it at this scale.
     juce::Point<int> origin;
 
-    if (! ownTracePicture || ! (physical >= 1.0f && physical == std::floor (physical)) || deviceBackground.isNull()
-        || deviceBackgroundScale != physical || ! DevicePicture::deviceOriginOnTopLevel (*this, physical, origin))
+    if (! ownTracePicture || ! (physical >= 1.0f && physical == std::floor (physical))
+        || ! DevicePicture::deviceOriginOnTopLevel (*this, physical, origin))
         return false;
 
     const auto wholeScale = (int) physical;
@@ -808,62 +802,57 @@ bool Goniometer::paintThroughPicture (juce::Graphics& g, float physical)
                                      area.getWidth() * wholeScale, area.getHeight() * wholeScale);
     };
 
+    const auto pictureSize = toDevice (getLocalBounds());
+
+    if (traceSamples.getBounds() != pictureSize)
+    {
+        traceSamples = juce::Image (juce::Image::ARGB, pictureSize.getWidth(), pictureSize.getHeight(), true,
+                                    juce::SoftwareImageType());
+        traceSamplesWritten.assign ((size_t) pictureSize.getHeight(), {});
+    }
+
+    const juce::Image::BitmapData samples (traceSamples, juce::Image::BitmapData::readWrite);
+
+    // Only what the last paint wrote is not transparent.
+    for (int y = 0; y < samples.height; ++y)
+    {
+        auto& written = traceSamplesWritten[(size_t) y];
+
+        if (! written.isEmpty())
+            std::memset (samples.getPixelPointer (written.getStart(), y), 0,
+                         (size_t) (written.getLength() * samples.pixelStride));
+
+        written = {};
+    }
+
     // The context's transform as JUCE keeps it: a plain offset at scale 1, else a full transform.
     const auto deviceTransform = wholeScale == 1 ? juce::AffineTransform::translation ((float) origin.x, (float) origin.y)
                                                  : juce::AffineTransform (physical, 0.0f, (float) origin.x,
                                                                           0.0f, physical, (float) origin.y);
-    const auto viewOnDevice = toDevice (getLocalBounds()) + origin;
+    const auto bounds = getLocalBounds().toFloat();
+    const auto fit = juce::RectanglePlacement (juce::RectanglePlacement::stretchToFit)
+                         .getTransformToFit (traceImage.getBounds().toFloat(), bounds);
+    const auto imageToDevice = wholeScale == 1 ? fit.translated ((float) origin.x, (float) origin.y)
+                                               : fit.followedBy (deviceTransform);
+    juce::Path imageOutline;
+    imageOutline.addRectangle (traceImage.getBounds());
 
-    if (! tracePicture.isFor (deviceBackground))
-    {
-        // Where the trace can be drawn, in the background's own pixels.
-        juce::EdgeTable screen ((juce::RectangleList<int> (toDevice (getLocalBounds()))));
-        screen.clipToEdgeTable (juce::EdgeTable (screen.getMaximumBounds(), traceClip, juce::AffineTransform::scale (physical)));
-        tracePicture.setBackground (deviceBackground, screen);
-    }
+    // The clip JUCE builds to draw the trace with the whole view repainted (screen, visible cells,
+    // the image's own bounds): where its spans start decides where their pixels sample, and
+    // taking it whole makes the samples the same whatever part is being repainted.
+    const auto viewOnDevice = pictureSize + origin;
+    juce::EdgeTable table ((juce::RectangleList<int> (viewOnDevice)));
+    table.clipToEdgeTable (juce::EdgeTable (table.getMaximumBounds(), traceClip, deviceTransform));
+    table.clipToRectangle (toDevice (traceClipArea()) + origin);
+    table.clipToEdgeTable (juce::EdgeTable (table.getMaximumBounds(), imageOutline, imageToDevice));
 
     const auto painted = g.getClipBounds().getIntersection (getLocalBounds());
+    const juce::Image::BitmapData source (traceImage, juce::Image::BitmapData::readOnly);
+    TraceSampler sampler (samples, origin, toDevice (painted) + origin, source, imageToDevice, rowInkLeft.data(),
+                          rowInkRight.data(), traceColumnSums.data(), tracePositions, traceSamplesWritten.data());
+    table.iterate (sampler);
 
-    if (painted.isEmpty() || ! tracePicture.copyIn (toDevice (painted)))
-        return false;
-
-    if (! traceInk.isEmpty())
-    {
-        // The clip JUCE would build to draw the trace over the whole view (screen, visible cells,
-        // the image's own bounds), so that the pixels do not depend on what is being repainted.
-        const auto bounds = getLocalBounds().toFloat();
-        const auto fit = juce::RectanglePlacement (juce::RectanglePlacement::stretchToFit)
-                             .getTransformToFit (traceImage.getBounds().toFloat(), bounds);
-        const auto imageToDevice = wholeScale == 1 ? fit.translated ((float) origin.x, (float) origin.y)
-                                                   : fit.followedBy (deviceTransform);
-        juce::Path imageOutline;
-        imageOutline.addRectangle (traceImage.getBounds());
-
-        juce::EdgeTable table ((juce::RectangleList<int> (viewOnDevice)));
-        table.clipToEdgeTable (juce::EdgeTable (table.getMaximumBounds(), traceClip, deviceTransform));
-        table.clipToRectangle (toDevice (traceClipArea()) + origin);
-        table.clipToEdgeTable (juce::EdgeTable (table.getMaximumBounds(), imageOutline, imageToDevice));
-
-        auto& picture = tracePicture.getImage();
-        const juce::Image::BitmapData dest (picture, juce::Image::BitmapData::readWrite);
-        const juce::Image::BitmapData source (traceImage, juce::Image::BitmapData::readOnly);
-        const auto writable = toDevice (painted) + origin;
-
-        if (dest.pixelFormat == juce::Image::RGB)
-        {
-            TraceFill<juce::PixelRGB> fill (dest, origin, writable, source, imageToDevice, rowInkLeft.data(), rowInkRight.data(),
-                                            traceColumnSums.data(), tracePositions);
-            table.iterate (fill);
-        }
-        else
-        {
-            TraceFill<juce::PixelARGB> fill (dest, origin, writable, source, imageToDevice, rowInkLeft.data(), rowInkRight.data(),
-                                             traceColumnSums.data(), tracePositions);
-            table.iterate (fill);
-        }
-    }
-
-    g.drawImage (tracePicture.getImage(), getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
+    g.drawImage (traceSamples, bounds, juce::RectanglePlacement::stretchToFit);
     return true;
 }
 
@@ -876,14 +865,14 @@ void Goniometer::resized()
     setResolution (resolution);
     background = {};
     deviceBackground = {};
-    tracePicture.reset();
+    traceSamples = {};
 }
 
 void Goniometer::lookAndFeelChanged()
 {
     background = {};
     deviceBackground = {};
-    tracePicture.reset();
+    traceSamples = {};
     repaint();
 }
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "editor/views/DevicePicture.h"
 #include "processor/ScopePoint.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -63,10 +62,11 @@ public:
     const juce::Image& getTraceImage() const noexcept { return traceImage; }
     /** Intensity of the cell in column i, row j; 0 outside the grid. */
     float cellAt (int i, int j) const noexcept;
-    /** Whether paint may draw the trace into the view's own device-resolution picture (the
-        default), which skips what lies away from the trace and gives the pixels of drawing the
-        stretched trace image with JUCE over the whole view. Off, every paint draws it with JUCE,
-        which is how the tests compare the two. Message thread. */
+    /** Whether paint may resample the trace itself, at device resolution, for JUCE to draw
+        without resampling (the default): it skips what lies away from the trace and gives the
+        pixels of JUCE drawing the stretched trace image with the whole view repainted. Off,
+        every paint has JUCE resample it, which is how the tests compare the two. Message
+        thread. */
     void setOwnTracePicture (bool allowed) noexcept { ownTracePicture = allowed; }
 
     /** The premultiplied trace colour of an intensity index 0..255. */
@@ -96,9 +96,9 @@ private:
     /** The view's pixels whose samples of the stretched trace image can reach a visible cell. */
     juce::Rectangle<int> traceClipArea() const;
 
-    /** Paints background and trace through the own picture; false, having drawn nothing, when
-        the context or the background does not allow it. */
-    bool paintThroughPicture (juce::Graphics& g, float physical);
+    /** Draws the trace from its own device-resolution samples; false, having drawn nothing, when
+        the context is not on whole device pixels. */
+    bool drawTraceSamples (juce::Graphics& g, float physical);
     // Cells that may hold a non-zero intensity: the rows liveTop to liveBottom, and in each row the
     // columns rowLiveLeft to rowLiveRight (both exclusive ends; none when right <= left). Every
     // cell outside is 0 and its pixel transparent, so fading leaves them alone. A trace's rows
@@ -114,8 +114,10 @@ private:
     std::vector<std::array<std::uint16_t, 4>> traceColumnSums;
     std::vector<int> tracePositions;
 
-    // The view at device resolution for whole display scales, see paintThroughPicture.
-    DevicePicture tracePicture;
+    // The stretched trace's samples at device resolution for whole display scales (see
+    // drawTraceSamples), and each row's columns that hold any.
+    juce::Image traceSamples;
+    std::vector<juce::Range<int>> traceSamplesWritten;
     bool ownTracePicture = true;
     std::array<juce::PixelARGB, 256> colourRamp;
 
