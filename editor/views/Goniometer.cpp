@@ -838,12 +838,12 @@ bool Goniometer::drawTraceSamples (juce::Graphics& g, float physical)
     imageOutline.addRectangle (traceImage.getBounds());
 
     // The clip JUCE builds to draw the trace with the whole view repainted (screen, visible cells,
-    // the image's own bounds): where its spans start decides where their pixels sample, and
-    // taking it whole makes the samples the same whatever part is being repainted.
-    const auto viewOnDevice = pictureSize + origin;
-    juce::EdgeTable table ((juce::RectangleList<int> (viewOnDevice)));
+    // the image's own bounds), made within the visible cells' area, where it has the same spans:
+    // where a span starts decides where its pixels sample, and taking the whole clip makes the
+    // samples the same whatever part is being repainted.
+    const auto inkOnDevice = toDevice (traceClipArea()) + origin;
+    juce::EdgeTable table ((juce::RectangleList<int> (inkOnDevice.getIntersection (pictureSize + origin))));
     table.clipToEdgeTable (juce::EdgeTable (table.getMaximumBounds(), traceClip, deviceTransform));
-    table.clipToRectangle (toDevice (traceClipArea()) + origin);
     table.clipToEdgeTable (juce::EdgeTable (table.getMaximumBounds(), imageOutline, imageToDevice));
 
     const auto painted = g.getClipBounds().getIntersection (getLocalBounds());
