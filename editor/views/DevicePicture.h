@@ -17,18 +17,13 @@ class DevicePicture final
 public:
     DevicePicture() = default;
 
-    /** Where the view's origin lies in the device pixels of a context of physical scale (the
-        top-level component's origin at device (0, 0)), when the view and every parent between it
-        and the top level sit on whole device pixels; false otherwise. */
-    static bool deviceOriginOnTopLevel (const juce::Component& view, float physical, juce::Point<int>& origin);
-
     /** Whether the picture was made for this device background, as the last setBackground did. */
     bool isFor (const juce::Image& deviceBackground) const noexcept { return source == deviceBackground; }
 
     /** Makes the picture for a device background: same size and format, and usable only when the
-        background is a plain software picture that is opaque at every pixel drawnArea covers
-        (in the background's pixels). */
-    void setBackground (const juce::Image& deviceBackground, const juce::EdgeTable& drawnArea);
+        background is a plain software picture that is opaque all over drawnArea (in the
+        background's pixels). */
+    void setBackground (const juce::Image& deviceBackground, juce::Rectangle<int> drawnArea);
 
     /** Copies area (picture pixels) of the device background in; false, having copied nothing,
         when the background is not usable or does not hold the area. */

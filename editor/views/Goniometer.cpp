@@ -2,7 +2,6 @@
 
 #include "editor/look/Fonts.h"
 #include "editor/look/Surfaces.h"
-#include "editor/views/DevicePicture.h"
 #include "editor/views/ViewHelpers.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -161,7 +160,8 @@ bool isClearSum (const ColumnSum& sum) noexcept
 // resampling: the same samples at the same pixels, blended with the same coverage. A sample that
 // can only meet transparent pixels of the source (most of the screen) is not taken; the picture
 // holds 0 there already. Only pixels within `writable` (device pixels) are written, and each
-// row's written columns are widened into `written` so that they can be cleared again.
+// row's columns that may have been written are widened into `written` so that they can be
+// cleared again.
 class TraceSampler
 {
 public:
@@ -209,17 +209,7 @@ private:
         const auto* across = width == 1 ? &singleAcross : positionsFor ((int) (x1 * 256.0f), (int) (x2 * 256.0f), width);
 
         // The trace image is stretched without rotation, so a span keeps one source row.
-        if (y1 != y2)
-        {
-            std::vector<int> down ((size_t) width);
-            spanPositions ((int) (y1 * 256.0f), (int) (y2 * 256.0f), width, highQualityOffset, down.data());
-
-            for (int k = juce::jmax (0, writable.getX() - x); k < juce::jmin (width, writable.getRight() - x); ++k)
-                sampleAndStore (x + k, across[k], down[(size_t) k]);
-
-            return;
-        }
-
+        jassert (y1 == y2);
         const auto hiResY = (int) (y1 * 256.0f) + highQualityOffset;
 
         // The source rows this row samples, and the columns with ink in any of them.
@@ -255,6 +245,9 @@ private:
         if (first >= end)
             return;
 
+        // Whatever the samples, these are the columns to clear before the next paint.
+        markWritten (x + first, x + end);
+
         // Inside the image the four-pixel average is taken in two steps, which give the same
         // integers: down each source column once for the whole row (the row's weight is the same
         // for every pixel), then across for each pixel.
@@ -267,7 +260,7 @@ private:
         }
 
         for (auto k = first; k < inFirst; ++k)
-            sampleAndStore (x + k, across[k], hiResY);
+            sampleAtEdge (across[k], hiResY, *destPixel (x + k));
 
         if (inFirst < inEnd)
         {
@@ -293,12 +286,11 @@ private:
 
                 pixel->setARGB ((juce::uint8) c[juce::PixelARGB::indexA], (juce::uint8) c[juce::PixelARGB::indexR],
                                 (juce::uint8) c[juce::PixelARGB::indexG], (juce::uint8) c[juce::PixelARGB::indexB]);
-                markWritten (x + k);
             }
         }
 
         for (auto k = juce::jmax (inFirst, inEnd); k < end; ++k)
-            sampleAndStore (x + k, across[k], hiResY);
+            sampleAtEdge (across[k], hiResY, *destPixel (x + k));
     }
 
     // The positions of a span's pixels across the source. Most rows of the trace share one run,
@@ -319,17 +311,12 @@ private:
         return positionCache.data();
     }
 
-    void sampleAndStore (int x, int hiResX, int hiResY) noexcept
+    // Widens the row's columns to clear by device columns from to end (exclusive).
+    void markWritten (int from, int end) noexcept
     {
-        if (sampleAt (hiResX, hiResY, *destPixel (x)))
-            markWritten (x);
-    }
-
-    void markWritten (int x) noexcept
-    {
-        const juce::Range<int> column (x - offset.x, x - offset.x + 1);
-        auto& columns = written[currentY - offset.y];
-        columns = columns.isEmpty() ? column : columns.getUnionWith (column);
+        const juce::Range<int> columns (from - offset.x, end - offset.x);
+        auto& row = written[currentY - offset.y];
+        row = row.isEmpty() ? columns : row.getUnionWith (columns);
     }
 
     // Each byte of source columns firstColumn to lastColumn (inclusive) of rows row and row + 1,
@@ -357,60 +344,39 @@ private:
         return reinterpret_cast<const juce::PixelARGB*> (pixel)->getNativeARGB() == 0;
     }
 
-    // JUCE's sample at a position in 1/256ths of a source pixel: the weighted average of the four
-    // pixels around it inside the image, of two along an edge, the nearest pixel beyond a corner.
-    // False when every pixel it reads is transparent, and the sample with them.
-    bool sampleAt (int hiResX, int hiResY, juce::PixelARGB& sample) const noexcept
+    // JUCE's sample at a position in 1/256ths of a source pixel that lies outside the image's
+    // inside (those are taken from the column sums): the weighted average of the two pixels along
+    // an edge, the nearest pixel beyond a corner. The sample is left alone when every pixel it
+    // reads is transparent.
+    void sampleAtEdge (int hiResX, int hiResY, juce::PixelARGB& sample) const noexcept
     {
         const auto loResX = hiResX >> subPixelBits, loResY = hiResY >> subPixelBits;
         const auto subX = (juce::uint32) (hiResX & subPixelMask), subY = (juce::uint32) (hiResY & subPixelMask);
 
         if (juce::isPositiveAndBelow (loResX, maxX))
         {
-            if (juce::isPositiveAndBelow (loResY, maxY))
-            {
-                const auto* topLeft = sourcePixel (loResX, loResY);
-                const auto* topRight = topLeft + source.pixelStride;
-                const auto* bottomLeft = topLeft + source.lineStride;
-                const auto* bottomRight = bottomLeft + source.pixelStride;
-
-                if (isClear (topLeft) && isClear (topRight) && isClear (bottomLeft) && isClear (bottomRight))
-                    return false;
-
-                juce::uint32 c[4] = { 256 * 128, 256 * 128, 256 * 128, 256 * 128 };
-                const juce::uint32 weights[4] = { (256 - subX) * (256 - subY), subX * (256 - subY), subX * subY, (256 - subX) * subY };
-                const juce::uint8* pixels[4] = { topLeft, topRight, bottomRight, bottomLeft };
-
-                for (int i = 0; i < 4; ++i)
-                    for (int b = 0; b < 4; ++b)
-                        c[b] += weights[i] * pixels[i][b];
-
-                sample.setARGB ((juce::uint8) (c[juce::PixelARGB::indexA] >> 16), (juce::uint8) (c[juce::PixelARGB::indexR] >> 16),
-                                (juce::uint8) (c[juce::PixelARGB::indexG] >> 16), (juce::uint8) (c[juce::PixelARGB::indexB] >> 16));
-                return true;
-            }
-
-            return averageOfTwo (sourcePixel (loResX, loResY < 0 ? 0 : maxY), source.pixelStride, subX, sample);
+            jassert (! juce::isPositiveAndBelow (loResY, maxY));
+            averageOfTwo (sourcePixel (loResX, loResY < 0 ? 0 : maxY), source.pixelStride, subX, sample);
         }
+        else if (juce::isPositiveAndBelow (loResY, maxY))
+        {
+            averageOfTwo (sourcePixel (loResX < 0 ? 0 : maxX, loResY), source.lineStride, subY, sample);
+        }
+        else
+        {
+            const auto* nearest = sourcePixel (juce::jlimit (0, maxX, loResX), juce::jlimit (0, maxY, loResY));
 
-        if (juce::isPositiveAndBelow (loResY, maxY))
-            return averageOfTwo (sourcePixel (loResX < 0 ? 0 : maxX, loResY), source.lineStride, subY, sample);
-
-        const auto* nearest = sourcePixel (juce::jlimit (0, maxX, loResX), juce::jlimit (0, maxY, loResY));
-
-        if (isClear (nearest))
-            return false;
-
-        sample.set (*reinterpret_cast<const juce::PixelARGB*> (nearest));
-        return true;
+            if (! isClear (nearest))
+                sample.set (*reinterpret_cast<const juce::PixelARGB*> (nearest));
+        }
     }
 
-    static bool averageOfTwo (const juce::uint8* first, int stride, juce::uint32 sub, juce::PixelARGB& sample) noexcept
+    static void averageOfTwo (const juce::uint8* first, int stride, juce::uint32 sub, juce::PixelARGB& sample) noexcept
     {
         const auto* second = first + stride;
 
         if (isClear (first) && isClear (second))
-            return false;
+            return;
 
         juce::uint32 c[4] = { 128, 128, 128, 128 };
 
@@ -419,7 +385,6 @@ private:
 
         sample.setARGB ((juce::uint8) (c[juce::PixelARGB::indexA] >> 8), (juce::uint8) (c[juce::PixelARGB::indexR] >> 8),
                         (juce::uint8) (c[juce::PixelARGB::indexG] >> 8), (juce::uint8) (c[juce::PixelARGB::indexB] >> 8));
-        return true;
     }
 
     const juce::Image::BitmapData& dest;
@@ -791,8 +756,7 @@ bool Goniometer::drawTraceSamples (juce::Graphics& g, float physical)
 {
     juce::Point<int> origin;
 
-    if (! ownTracePicture || ! (physical >= 1.0f && physical == std::floor (physical))
-        || ! DevicePicture::deviceOriginOnTopLevel (*this, physical, origin))
+    if (! ownTracePicture || ! deviceOriginOnTopLevel (*this, physical, origin))
         return false;
 
     const auto wholeScale = (int) physical;
@@ -825,15 +789,11 @@ bool Goniometer::drawTraceSamples (juce::Graphics& g, float physical)
         written = {};
     }
 
-    // The context's transform as JUCE keeps it: a plain offset at scale 1, else a full transform.
-    const auto deviceTransform = wholeScale == 1 ? juce::AffineTransform::translation ((float) origin.x, (float) origin.y)
-                                                 : juce::AffineTransform (physical, 0.0f, (float) origin.x,
-                                                                          0.0f, physical, (float) origin.y);
+    const auto deviceTransform = viewToDevice (origin, physical);
     const auto bounds = getLocalBounds().toFloat();
-    const auto fit = juce::RectanglePlacement (juce::RectanglePlacement::stretchToFit)
-                         .getTransformToFit (traceImage.getBounds().toFloat(), bounds);
-    const auto imageToDevice = wholeScale == 1 ? fit.translated ((float) origin.x, (float) origin.y)
-                                               : fit.followedBy (deviceTransform);
+    const auto imageToDevice = juce::RectanglePlacement (juce::RectanglePlacement::stretchToFit)
+                                   .getTransformToFit (traceImage.getBounds().toFloat(), bounds)
+                                   .followedBy (deviceTransform);
     juce::Path imageOutline;
     imageOutline.addRectangle (traceImage.getBounds());
 

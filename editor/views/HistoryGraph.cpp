@@ -60,10 +60,7 @@ struct PlotTarget
     juce::Point<int> deviceOrigin;  // the view's origin in the context's device pixels
     float physical;
 
-    juce::AffineTransform transform() const noexcept
-    {
-        return { physical, 0.0f, (float) deviceOrigin.x, 0.0f, physical, (float) deviceOrigin.y };
-    }
+    juce::AffineTransform transform() const noexcept { return viewToDevice (deviceOrigin, physical); }
 };
 
 // Pixel sink for juce::EdgeTable::iterate, taking the table's device rows and columns onto the
@@ -403,8 +400,8 @@ void HistoryGraph::paint (juce::Graphics& g)
     const auto plotRegion = plotRepaintArea();
     juce::Point<int> deviceOrigin;
 
-    if (fullHistory == nullptr || ! ownPlotPicture || ! (physical >= 1.0f && physical == std::floor (physical))
-        || plotRegion.isEmpty() || ! DevicePicture::deviceOriginOnTopLevel (*this, physical, deviceOrigin))
+    if (fullHistory == nullptr || ! ownPlotPicture || plotRegion.isEmpty()
+        || ! deviceOriginOnTopLevel (*this, physical, deviceOrigin))
     {
         drawViewBackground (g, background, bounds, deviceBackground, deviceBackgroundScale, *this);
 
@@ -432,7 +429,7 @@ void HistoryGraph::paint (juce::Graphics& g)
         g.reduceClipRegion (plotRegion);
 
         if (deviceBackgroundScale == physical && ! plotPicture.isFor (deviceBackground))
-            plotPicture.setBackground (deviceBackground, juce::EdgeTable (pictureArea));
+            plotPicture.setBackground (deviceBackground, pictureArea);
 
         if (deviceBackgroundScale == physical && plotPicture.copyIn (pictureArea))
         {

@@ -325,8 +325,6 @@ void paintBackdropBehind (juce::Graphics& g, const juce::Component& view, const 
 
     if (auto* picture = dynamic_cast<BackdropPicture*> (backdrop.getCachedComponentImage()))
         picture->paintArea (g, view.getBounds() - backdrop.getPosition());
-    else if (auto* cache = backdrop.getCachedComponentImage())
-        cache->paint (g);
     else
         const_cast<juce::Component&> (backdrop).paintEntireComponent (g, true);
 }
@@ -381,4 +379,50 @@ void drawViewBackground (juce::Graphics& g, const juce::Image& background, juce:
     }
 
     g.drawImage (deviceCache, bounds, juce::RectanglePlacement::stretchToFit);
+}
+
+bool deviceOriginOnTopLevel (const juce::Component& view, float physical, juce::Point<int>& origin)
+{
+    // Windows and pictures paint from their top-level component, which JUCE places at the device
+    // origin; the view's own origin lies where its position within it says, and a parent scaled
+    // by a whole factor (the editor's content in a window the host made larger) multiplies what
+    // lies inside it. Only whole pixels throughout give the same float layout as JUCE's.
+    juce::AffineTransform toTopLevel;
+
+    for (auto* c = &view; c != nullptr; c = c->getParentComponent())
+    {
+        if (c->getParentComponent() == nullptr)
+        {
+            if (c->isTransformed())
+                return false;
+
+            break;
+        }
+
+        toTopLevel = toTopLevel.translated (c->getPosition());
+
+        if (c->isTransformed())
+            toTopLevel = toTopLevel.followedBy (c->getTransform());
+    }
+
+    const auto factor = toTopLevel.mat00;
+    const auto isWhole = [] (float v) { return v == std::floor (v); };
+    const auto display = physical / factor;
+
+    if (toTopLevel.mat01 != 0.0f || toTopLevel.mat10 != 0.0f || toTopLevel.mat11 != factor || ! (factor >= 1.0f)
+        || ! isWhole (factor) || ! (display >= 1.0f) || ! isWhole (display))
+        return false;
+
+    const auto x = toTopLevel.mat02 * display, y = toTopLevel.mat12 * display;
+
+    if (! isWhole (x) || ! isWhole (y))
+        return false;
+
+    origin = { (int) x, (int) y };
+    return true;
+}
+
+juce::AffineTransform viewToDevice (juce::Point<int> origin, float physical) noexcept
+{
+    return { physical, 0.0f, (float) origin.x, 0.0f, physical, (float) origin.y };
 }

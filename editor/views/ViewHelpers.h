@@ -148,3 +148,13 @@ void paintBackdropBehind (juce::Graphics& g, const juce::Component& view, const 
     paints nothing under them, and the view can keep backdrop and background in one picture.
     Message thread. */
 void followBackdrop (juce::Component& view);
+
+/** Where the view's origin lies in the device pixels of a context of physical scale (the
+    top-level component's origin at device (0, 0)), when the display's scale is whole and the view
+    and every parent between it and the top level sit on whole device pixels; false otherwise.
+    Message thread. */
+bool deviceOriginOnTopLevel (const juce::Component& view, float physical, juce::Point<int>& origin);
+
+/** The transform JUCE's software renderer holds for a view whose origin lies at device position
+    origin, at a whole physical scale: its layout of paths and images on the device. Pure. */
+juce::AffineTransform viewToDevice (juce::Point<int> origin, float physical) noexcept;
