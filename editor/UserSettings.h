@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/SettingsFile.h"
+#include "storage/SettingsFile.h"
 
 #include <memory>
 

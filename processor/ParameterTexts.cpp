@@ -1,7 +1,7 @@
 #include "processor/ParameterTexts.h"
 
 #include "processor/VerdictGrades.h"
-#include "processor/XmlTextGuard.h"
+#include "storage/XmlTextGuard.h"
 
 #include <cmath>
 

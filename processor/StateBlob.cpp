@@ -1,6 +1,6 @@
 #include "processor/StateBlob.h"
 
-#include "processor/XmlTextGuard.h"
+#include "storage/XmlTextGuard.h"
 
 #include <cmath>
 

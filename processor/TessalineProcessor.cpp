@@ -3,7 +3,7 @@
 #include "processor/FiniteParameter.h"
 #include "processor/StateBlob.h"
 #include "processor/VerdictGrades.h"
-#include "processor/XmlTextGuard.h"
+#include "storage/XmlTextGuard.h"
 
 #include <cmath>
 

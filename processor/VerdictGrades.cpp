@@ -1,6 +1,6 @@
 #include "processor/VerdictGrades.h"
 
-#include "processor/XmlTextGuard.h"
+#include "storage/XmlTextGuard.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/SettingsFile.h"
+#include "storage/SettingsFile.h"
 #include "update/Release.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

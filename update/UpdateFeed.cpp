@@ -1,6 +1,6 @@
 #include "update/UpdateFeed.h"
 
-#include "processor/XmlTextGuard.h"
+#include "storage/XmlTextGuard.h"
 
 namespace LarkUpdate
 {

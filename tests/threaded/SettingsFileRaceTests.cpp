@@ -1,5 +1,5 @@
-#include "editor/SettingsFile.h"
-#include "processor/XmlTextGuard.h"
+#include "storage/SettingsFile.h"
+#include "storage/XmlTextGuard.h"
 #include "tests/support/TimeLimit.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "processor/TessalineProcessor.h"
-#include "processor/XmlTextGuard.h"
+#include "storage/XmlTextGuard.h"
 #include "tests/support/TimeLimit.h"
 
 #include <gtest/gtest.h>

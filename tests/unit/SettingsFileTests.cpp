@@ -1,4 +1,4 @@
-#include "editor/SettingsFile.h"
+#include "storage/SettingsFile.h"
 #include "tests/support/TimeLimit.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "processor/XmlTextGuard.h"
+#include "storage/XmlTextGuard.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 #include <gtest/gtest.h>

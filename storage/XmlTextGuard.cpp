@@ -1,4 +1,4 @@
-#include "processor/XmlTextGuard.h"
+#include "storage/XmlTextGuard.h"
 
 #include <cmath>
 #include <cstring>

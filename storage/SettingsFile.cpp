@@ -1,6 +1,6 @@
-#include "editor/SettingsFile.h"
+#include "storage/SettingsFile.h"
 
-#include "processor/XmlTextGuard.h"
+#include "storage/XmlTextGuard.h"
 
 #include <atomic>
 #include <cerrno>
