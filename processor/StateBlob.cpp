@@ -87,6 +87,31 @@ std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInByte
     return xml;
 }
 
+bool writeStateBlob (const juce::XmlElement& state, juce::MemoryBlock& destData)
+{
+    destData.reset();
+    const auto text = XmlTextGuard::toWritableText (state, juce::XmlElement::TextFormat().singleLine());
+
+    if (text.isEmpty())
+        return false;
+
+    // The text is ASCII, so its bytes are its characters.
+    const auto textBytes = text.getNumBytesAsUTF8();
+    {
+        juce::MemoryOutputStream out (destData, false);
+        out.writeInt (static_cast<int> (xmlStateMagic));
+        out.writeInt (static_cast<int> (textBytes));
+        out.write (text.toRawUTF8(), textBytes);
+        out.writeByte (0);
+    }
+
+    if (readStateXml (destData.getData(), static_cast<int> (destData.getSize())) != nullptr)
+        return true;
+
+    destData.reset();
+    return false;
+}
+
 void limitParameterValues (juce::ValueTree& state, const juce::AudioProcessorValueTreeState& parameters)
 {
     // JUCE's value-tree state takes a value from every child that names a parameter, whatever

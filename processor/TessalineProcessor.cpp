@@ -2,6 +2,7 @@
 
 #include "processor/FiniteParameter.h"
 #include "processor/StateBlob.h"
+#include "processor/StateRestoreReport.h"
 #include "processor/VerdictGrades.h"
 #include "storage/XmlTextGuard.h"
 
@@ -20,6 +21,11 @@ constexpr int teardownLockTimeoutMs = 1000;
 const juce::Identifier versionKey { "version" };
 const juce::Identifier badgeKey { "badge" };
 constexpr int stateFormatVersion = 1;
+
+// The value-tree state's names for a parameter's child.
+const juce::Identifier parameterType { "PARAM" };
+const juce::Identifier parameterIdKey { "id" };
+const juce::Identifier parameterValueKey { "value" };
 
 float finiteOr (const std::atomic<float>* value, float fallback) noexcept
 {
@@ -248,10 +254,32 @@ void TessalineProcessor::getStateInformation (juce::MemoryBlock& destData)
     state.setProperty (versionKey, stateFormatVersion, nullptr);
     state.setProperty (badgeKey, badgeMode.load() ? 1 : 0, nullptr);
 
-    if (auto xml = state.createXml())
-        copyXmlToBinary (*xml, destData);
-    else
-        destData.reset();
+    if (const auto xml = state.createXml(); xml != nullptr && writeStateBlob (*xml, destData))
+        return;
+
+    // A state loaded with parts this version does not know can outgrow what a state may hold
+    // once the value-tree state has added its own children: the version, the badge and each
+    // parameter's value are saved alone then, as they always load back.
+    juce::ValueTree essentials (stateType);
+    essentials.setProperty (versionKey, stateFormatVersion, nullptr);
+    essentials.setProperty (badgeKey, badgeMode.load() ? 1 : 0, nullptr);
+    juce::StringArray savedIds;
+
+    for (const auto& child : state)
+    {
+        const auto id = child.getProperty (parameterIdKey).toString();
+
+        if (parameters.getParameter (id) == nullptr || savedIds.contains (id))
+            continue;
+
+        savedIds.add (id);
+        essentials.appendChild (juce::ValueTree (parameterType, { { parameterIdKey, id },
+                                                                  { parameterValueKey, child.getProperty (parameterValueKey) } }),
+                                nullptr);
+    }
+
+    if (const auto xml = essentials.createXml())
+        writeStateBlob (*xml, destData);
 }
 
 void TessalineProcessor::setStateInformation (const void* data, int sizeInBytes)
@@ -260,7 +288,10 @@ void TessalineProcessor::setStateInformation (const void* data, int sizeInBytes)
 
     // Compared without regard to case, as JUCE's hasTagName does, minus its debug complaint.
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (stateType.toString()))
+    {
+        StateRestoreReport::report (false);
         return;
+    }
 
     auto state = juce::ValueTree::fromXml (*xml);
 
@@ -271,6 +302,7 @@ void TessalineProcessor::setStateInformation (const void* data, int sizeInBytes)
 
     limitParameterValues (state, parameters);
     parameters.replaceState (state);
+    StateRestoreReport::report (true);
 }
 
 bool TessalineProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

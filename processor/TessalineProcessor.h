@@ -84,7 +84,10 @@ public:
     const juce::String getProgramName (int index) override;
     void changeProgramName (int index, const juce::String& newName) override;
 
+    // Message thread. The blob always loads back through setStateInformation.
     void getStateInformation (juce::MemoryBlock& destData) override;
+    // Message thread. A blob that is not a readable state of ours changes nothing; either way the
+    // outcome goes to the calling thread's StateRestoreReport listener.
     void setStateInformation (const void* data, int sizeInBytes) override;
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;

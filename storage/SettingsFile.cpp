@@ -204,8 +204,12 @@ bool SettingsFile::save()
         entry->setAttribute (valueAttribute, values.getAllValues()[i]);
     }
 
+    // Characters no reader takes are replaced; a text that would still fail our own reading is
+    // never written, as it would make the file unreadable for good.
+    const auto text = XmlTextGuard::toWritableText (root);
+
     // A file that exists but could not be read may hold settings this code cannot see: it stays.
-    if (! readable || ! writeFile (root.toString()))
+    if (! readable || text.isEmpty() || ! writeFile (text))
     {
         keepForTheSession();
         return false;

@@ -11,6 +11,11 @@ constexpr int maxHexReferenceDigits = 8;        // as many as JUCE's reader take
 constexpr int maxDecimalReferenceDigits = 12;   // as many as JUCE's reader takes
 constexpr juce::int64 maxCodePoint = 0x10ffff;
 constexpr int maxBinarySizeDigits = 9;          // a binary value's size stays below 1e9 bytes
+constexpr juce::juce_wchar replacementCharacter = 0xfffd;
+
+bool isSurrogate (juce::juce_wchar c) noexcept     { return c >= 0xd800 && c <= 0xdfff; }
+bool isHighSurrogate (juce::juce_wchar c) noexcept { return c >= 0xd800 && c <= 0xdbff; }
+bool isLowSurrogate (juce::juce_wchar c) noexcept  { return c >= 0xdc00 && c <= 0xdfff; }
 
 bool isAsciiLetter (char c) noexcept  { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool isAsciiDigit (char c) noexcept   { return c >= '0' && c <= '9'; }
@@ -28,6 +33,87 @@ int hexValue (char c) noexcept
     return -1;
 }
 
+// The length of the UTF-8 sequence at bytes, with the character it encodes in c, when it is one
+// in the strict sense: the shortest form of a Unicode scalar value (no surrogate, nothing above
+// U+10FFFF). 0 when it is not, or when it runs past available bytes. JUCE's decoder reads every
+// strict sequence as the same character and consumes exactly its bytes, so on strict text it and
+// a reader of raw bytes see the same characters at the same places.
+size_t decodeStrictUtf8 (const unsigned char* bytes, size_t available, juce::juce_wchar& c) noexcept
+{
+    const auto lead = bytes[0];
+
+    if (lead < 0x80)
+    {
+        c = lead;
+        return 1;
+    }
+
+    size_t length = 0;
+    juce::juce_wchar smallest = 0;
+
+    if (lead >= 0xc2 && lead <= 0xdf)       { length = 2; c = lead & 0x1fu; smallest = 0x80; }
+    else if (lead >= 0xe0 && lead <= 0xef)  { length = 3; c = lead & 0x0fu; smallest = 0x800; }
+    else if (lead >= 0xf0 && lead <= 0xf4)  { length = 4; c = lead & 0x07u; smallest = 0x10000; }
+    else                                    { return 0; }
+
+    if (length > available)
+        return 0;
+
+    for (size_t i = 1; i < length; ++i)
+    {
+        if ((bytes[i] & 0xc0) != 0x80)
+            return 0;
+
+        c = (c << 6) | (bytes[i] & 0x3fu);
+    }
+
+    return c < smallest || c > maxCodePoint || isSurrogate (c) ? 0 : length;
+}
+
+bool isStrictUtf8 (const char* text, size_t numBytes) noexcept
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*> (text);
+
+    for (size_t pos = 0; pos < numBytes;)
+    {
+        juce::juce_wchar c = 0;
+        const auto length = decodeStrictUtf8 (bytes + pos, numBytes - pos, c);
+
+        if (length == 0)
+            return false;
+
+        pos += length;
+    }
+
+    return true;
+}
+
+// A surrogate as JUCE stores one in a string, in the three bytes UTF-8 would give it; 0 when
+// the bytes are not one.
+juce::juce_wchar encodedSurrogate (const unsigned char* bytes, size_t available) noexcept
+{
+    if (available < 3 || bytes[0] != 0xed || bytes[1] < 0xa0 || bytes[1] > 0xbf || (bytes[2] & 0xc0) != 0x80)
+        return 0;
+
+    return 0xd000u | ((bytes[1] & 0x3fu) << 6) | (bytes[2] & 0x3fu);
+}
+
+void replaceInvalidCharactersIn (juce::XmlElement& element)
+{
+    // A text element holds its text as an attribute too.
+    for (int i = 0; i < element.getNumAttributes(); ++i)
+    {
+        const auto& value = element.getAttributeValue (i);
+        const auto valid = XmlTextGuard::replaceInvalidCharacters (value);
+
+        if (valid.getCharPointer().getAddress() != value.getCharPointer().getAddress())
+            element.setAttribute (element.getAttributeName (i), valid);
+    }
+
+    for (auto* child : element.getChildIterator())
+        replaceInvalidCharactersIn (*child);
+}
+
 // JUCE's MemoryBlock::fromBase64Encoding reserves as many bytes as the text before the dot says,
 // whatever follows: a value must say a plain size and carry exactly the characters that size
 // needs, in JUCE's own alphabet.
@@ -38,10 +124,16 @@ bool isSafeBinaryValue (const char* value, size_t length) noexcept
     size_t digits = 0;
     juce::int64 numBytes = 0;
 
+    // The digits are counted before they are added up, so that a long size cannot overflow.
     for (; digits < length && isAsciiDigit (value[digits]); ++digits)
-        numBytes = numBytes * 10 + (value[digits] - '0');
+    {
+        if (digits >= maxBinarySizeDigits)
+            return false;
 
-    if (digits == 0 || digits > maxBinarySizeDigits || digits >= length || value[digits] != '.')
+        numBytes = numBytes * 10 + (value[digits] - '0');
+    }
+
+    if (digits == 0 || digits >= length || value[digits] != '.')
         return false;
 
     const auto numChars = static_cast<juce::int64> (length - digits - 1);
@@ -443,9 +535,12 @@ bool XmlTextGuard::isSafeToParse (const char* utf8, size_t numBytes, int maxDept
     if (length == 0 || length > static_cast<size_t> (std::numeric_limits<int>::max()))
         return false;
 
-    // JUCE's reader steps over a whole UTF-8 sequence at a time without looking at the bytes it
-    // skips, so a truncated sequence at the end would carry it past the text's end.
-    if (! juce::CharPointer_UTF8::isValidString (utf8, static_cast<int> (length)))
+    // Only strict UTF-8: JUCE's reader decodes an overlong form as the character it spells (so
+    // "C0 BC" is a '<' to it, and markup the scan below never saw), and steps over a truncated
+    // sequence at the end past the text's end. On strict UTF-8 every byte below 0x80 is the
+    // character the reader sees there and no other byte is part of one, so the scan's reading of
+    // the markup is the reader's. (JUCE's own check accepts overlong forms and surrogates.)
+    if (! isStrictUtf8 (utf8, length))
         return false;
 
     try
@@ -473,6 +568,56 @@ std::unique_ptr<juce::XmlElement> XmlTextGuard::parse (const char* utf8, size_t 
     }
 
     return juce::parseXML (juce::String (juce::CharPointer_UTF8 (utf8), juce::CharPointer_UTF8 (utf8 + length)));
+}
+
+juce::String XmlTextGuard::replaceInvalidCharacters (const juce::String& text)
+{
+    const auto* raw = text.toRawUTF8();
+    const auto numBytes = std::strlen (raw);
+
+    if (isStrictUtf8 (raw, numBytes))
+        return text;
+
+    const auto* bytes = reinterpret_cast<const unsigned char*> (raw);
+    juce::MemoryOutputStream out (numBytes + 16);
+
+    for (size_t pos = 0; pos < numBytes;)
+    {
+        juce::juce_wchar c = 0;
+
+        if (const auto length = decodeStrictUtf8 (bytes + pos, numBytes - pos, c))
+        {
+            out.write (bytes + pos, length);
+            pos += length;
+            continue;
+        }
+
+        const auto high = encodedSurrogate (bytes + pos, numBytes - pos);
+        const auto low = high != 0 ? encodedSurrogate (bytes + pos + 3, numBytes - pos - 3) : 0;
+
+        if (isHighSurrogate (high) && isLowSurrogate (low))
+        {
+            out.appendUTF8Char (0x10000 + ((high - 0xd800) << 10) + (low - 0xdc00));
+            pos += 6;
+        }
+        else
+        {
+            out.appendUTF8Char (replacementCharacter);
+            pos += high != 0 ? 3 : 1;
+        }
+    }
+
+    return out.toUTF8();
+}
+
+juce::String XmlTextGuard::toWritableText (const juce::XmlElement& element, const juce::XmlElement::TextFormat& format, int maxDepth)
+{
+    juce::XmlElement valid (element);
+    replaceInvalidCharactersIn (valid);
+
+    const auto text = valid.toString (format);
+    const auto* utf8 = text.toRawUTF8();
+    return isSafeToParse (utf8, std::strlen (utf8), maxDepth) ? text : juce::String();
 }
 
 bool XmlTextGuard::needsNumberLimit (const juce::String& text)

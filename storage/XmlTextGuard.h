@@ -5,12 +5,17 @@
 #include <cstddef>
 #include <memory>
 
-/*  Checks XML text before JUCE's XML reader sees it, and number texts before JUCE's text-to-number
-    conversions read them. JUCE 7.0.5's reader loops forever on some texts (a processing
-    instruction followed by text inside an element), recurses once per nesting level, reads past
-    the end of an unfinished character reference and raises debug assertions on names no XML
-    allows; its number conversions overflow a signed integer on a long exponent. Everything here
-    keeps no state and may be called on any thread.
+/*  Checks XML text before JUCE's XML reader sees it, makes the XML text we write, and checks
+    number texts before JUCE's text-to-number conversions read them. JUCE 7.0.5's reader loops
+    forever on some texts (a processing instruction followed by text inside an element), recurses
+    once per nesting level, reads past the end of an unfinished character reference and raises
+    debug assertions on names no XML allows; its number conversions overflow a signed integer on a
+    long exponent.
+
+    The check accepts only strict UTF-8, on which JUCE's reader decodes every character exactly as
+    the check reads it, so the two always see the same text; and everything we write goes through
+    toWritableText, so nothing we write fails our own reading. Everything here keeps no state and
+    may be called on any thread.
 */
 class XmlTextGuard
 {
@@ -24,12 +29,14 @@ public:
     static constexpr int maxWholeNumberDigits = 18;
     static constexpr int maxExponentDigits = 4;
 
-    /** Whether the text is plain, well-formed XML that JUCE's reader handles safely: valid UTF-8;
+    /** Whether the text is plain, well-formed XML that JUCE's reader handles safely: strict UTF-8
+        (the shortest form of each character, no surrogates, nothing above U+10FFFF, no stray or
+        missing continuation bytes);
         an optional XML declaration with a UTF encoding; comments and processing instructions only
         outside the root element; no document type; ASCII names that JUCE's reader reads whole
         and that XML allows; elements nested at most maxDepth deep with matching closing tags;
         attribute values quoted, without '<', and with only the five predefined entities and
-        complete character references to characters that exist; CDATA sections and comments
+        complete character references to Unicode scalar values other than 0; CDATA sections and comments
         closed. Attributes named "base64:..." (binary values of a value tree) must hold a size and
         no more data than that size. What follows the root element is not looked at, as JUCE's
         reader does not read it. The text ends at numBytes or at its first zero byte; a UTF-8
@@ -39,6 +46,25 @@ public:
     /** The document element of the text, or null when isSafeToParse refuses the text or JUCE's
         reader fails on it. */
     static std::unique_ptr<juce::XmlElement> parse (const char* utf8, size_t numBytes, int maxDepth = defaultMaxDepth);
+
+    /** The text JUCE's XML writer makes of the element in the given layout, for a file or a state:
+        the characters of its attribute values and text that are not Unicode scalar values are
+        replaced first (replaceInvalidCharacters), as the writer would turn them into character
+        references that isSafeToParse refuses. The result is checked with isSafeToParse and
+        maxDepth; when it still fails (a name isSafeToParse does not take, nesting deeper than
+        maxDepth) the text is empty, and nothing must be written. The text is ASCII: the writer
+        writes every other character as a reference. */
+    static juce::String toWritableText (const juce::XmlElement& element,
+                                        const juce::XmlElement::TextFormat& format = {},
+                                        int maxDepth = defaultMaxDepth);
+
+    /** The text with each character that is not a Unicode scalar value replaced by U+FFFD: each
+        byte of the string's storage that does not begin a strict UTF-8 sequence (overlong forms,
+        stray or missing continuation bytes, code points above U+10FFFF), and each lone surrogate
+        (three bytes, as JUCE stores one). A high surrogate
+        followed by a low one (JUCE stores UTF-16 text and JSON's UTF-16 escapes so) becomes the
+        character the pair stands for. A text with nothing to replace is returned as it is. */
+    static juce::String replaceInvalidCharacters (const juce::String& text);
 
     /** A number text that means the same to JUCE's conversions (String::getDoubleValue,
         getIntValue, getLargeIntValue, var's conversions) but is safe for them: an exponent of more

@@ -193,9 +193,12 @@ bool numbersWithinReaderRange (const juce::String& text)
     });
 }
 
+// Characters that are not Unicode scalar values (raw surrogates in the body, unpaired UTF-16
+// units, JSON escapes of lone surrogates) become U+FFFD, so that no release holds text that
+// cannot be written and read back.
 juce::String memberText (const juce::var& entry, const juce::Identifier& name)
 {
-    return entry.getProperty (name, {}).toString().trim();
+    return XmlTextGuard::replaceInvalidCharacters (entry.getProperty (name, {}).toString()).trim();
 }
 } // namespace
 
@@ -223,10 +226,15 @@ Release parseFeed (const juce::String& body, const juce::String& productKey)
     if (productKey.isEmpty() || body.length() > maxFeedLength)
         return {};
 
-    if (! withinNestingLimit (body) || ! avoidsReaderPitfalls (body) || ! numbersWithinReaderRange (body))
+    // The checks and JUCE's reader decode the text alike; invalid bytes are made U+FFFD first
+    // all the same, as JUCE's decoder would read an overlong form as the character it spells.
+    const auto text = XmlTextGuard::replaceInvalidCharacters (body);
+
+    if (text.length() > maxFeedLength
+        || ! withinNestingLimit (text) || ! avoidsReaderPitfalls (text) || ! numbersWithinReaderRange (text))
         return {};
 
-    const auto root = juce::JSON::parse (body);
+    const auto root = juce::JSON::parse (text);
     const auto entry = root.getProperty (juce::Identifier (productKey), {});
 
     // Made once: every juce::Identifier made from text is looked up in JUCE's global pool.

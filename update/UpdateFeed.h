@@ -17,7 +17,9 @@ inline constexpr int maxFeedNesting = 6;
 // without the product gives the empty release, and so does one with a minus sign that leads no
 // digit or with an empty member name, which JUCE's JSON reader mishandles. Applies neither the version nor the address
 // rule; callers do (isValidRelease). A member that is not a JSON string is taken in its text
-// form (juce::var::toString); a missing one reads as "".
+// form (juce::var::toString); a missing one reads as "". Characters that are not Unicode scalar
+// values, in the body's bytes or spelled by JSON's escapes, become U+FFFD before the release holds
+// them (XmlTextGuard::replaceInvalidCharacters).
 // Keeps no state: any thread may call it.
 Release parseFeed (const juce::String& body, const juce::String& productKey);
 

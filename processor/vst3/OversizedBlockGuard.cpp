@@ -1,5 +1,7 @@
 #include "processor/vst3/OversizedBlockGuard.h"
 
+#include "processor/StateRestoreReport.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -94,7 +96,15 @@ tresult PLUGIN_API OversizedBlockGuard::activateBus (Vst::MediaType type, Vst::B
 }
 
 tresult PLUGIN_API OversizedBlockGuard::setActive (TBool state)        { return component->setActive (state); }
-tresult PLUGIN_API OversizedBlockGuard::setState (IBStream* state)     { return component->setState (state); }
+tresult PLUGIN_API OversizedBlockGuard::setState (IBStream* state)
+{
+    // JUCE's client answers success for every stream it could read, whatever the plug-in made of
+    // the bytes; a host told so would keep a project that silently lost its settings.
+    const StateRestoreReport::Listener restore;
+    const auto result = component->setState (state);
+    return result == kResultOk && ! restore.wasRestored() ? kResultFalse : result;
+}
+
 tresult PLUGIN_API OversizedBlockGuard::getState (IBStream* state)     { return component->getState (state); }
 
 //==============================================================================================

@@ -9,7 +9,8 @@
 // setupProcessing is split into blocks of the announced size. JUCE 7.0.5's client copies a host
 // block into scratch buffers sized for the announced maximum before any of the plug-in's code
 // runs, so an oversized block would overflow them. The VST3 rules forbid such a host; this keeps
-// our module from crashing in one.
+// our module from crashing in one. Besides, setState answers kResultFalse when the plug-in
+// restored nothing from the stream (see StateRestoreReport), where JUCE's client says success.
 //
 // Calls arrive on the threads the VST3 rules give them: process on the host's audio thread, the
 // rest on its message thread. The audio thread allocates nothing here.

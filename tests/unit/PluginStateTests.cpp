@@ -1,3 +1,4 @@
+#include "processor/StateRestoreReport.h"
 #include "processor/TessalineProcessor.h"
 #include "storage/XmlTextGuard.h"
 #include "tests/support/TimeLimit.h"
@@ -8,6 +9,7 @@
 #include <cmath>
 #include <functional>
 #include <iostream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -109,6 +111,26 @@ Bytes makeBlob (const juce::String& xmlText)
     blob.push_back (0);
     writeLength (blob, static_cast<juce::uint32> (blob.size() - 9));
     return blob;
+}
+
+// A blob around text given as bytes, which need not be UTF-8.
+Bytes blobOfBytes (const std::string& text)
+{
+    Bytes blob { 'V', 'C', '2', '!', 0, 0, 0, 0 };
+    blob.insert (blob.end(), text.begin(), text.end());
+    blob.push_back (0);
+    writeLength (blob, static_cast<juce::uint32> (text.size()));
+    return blob;
+}
+
+std::string repeated (const std::string& piece, int times)
+{
+    std::string text;
+
+    for (int i = 0; i < times; ++i)
+        text += piece;
+
+    return text;
 }
 
 juce::String textOf (const Bytes& blob)
@@ -286,6 +308,16 @@ TEST (PluginState, IgnoresBlobsThatAreNotItsState)
         { "binary value larger than its data", makeBlob (stateXml ("badge=\"1\" base64:x=\"900000000.ABCD\"")) },
         { "reference to no character", makeBlob (stateXml ("badge=\"1\" a=\"&#xd800;\"")) },
         { "attribute name starting with a digit", makeBlob (stateXml ("badge=\"1\" 9a=\"x\"")) },
+        // JUCE's reader decodes an overlong form as the character it spells: this '<' opens a
+        // processing instruction after text, which it never gets past, ...
+        { "overlong '<' opening an instruction",
+          blobOfBytes ("<Tessaline version=\"1\">x\xc0\xbc?p?>x</Tessaline>") },
+        // ... and these nest 60,000 elements deep, past every markup count of '<' bytes.
+        { "overlong '<' nesting 60,000 deep",
+          blobOfBytes ("<Tessaline>" + repeated ("\xc0\xbc" "b>", 60000) + "</Tessaline>") },
+        { "surrogate as bytes", blobOfBytes ("<Tessaline badge=\"1\" note=\"\xed\xa0\x80\"><PARAM id=\"width\" value=\"0.25\"/></Tessaline>") },
+        // The size's digits overflowed a 64-bit integer before their count was checked.
+        { "binary size of twenty digits", makeBlob ("<Tessaline base64:x=\"99999999999999999999.A\"/>") },
     };
 
     for (const auto& c : cases)
@@ -296,6 +328,7 @@ TEST (PluginState, IgnoresBlobsThatAreNotItsState)
         const auto before = observe (processor);
         const auto stateBefore = processor.parameters.state;
 
+        const StateRestoreReport::Listener report;
         testing::internal::CaptureStderr();
         loadWithinTimeLimit (processor, c.blob, c.name);
         const auto messages = testing::internal::GetCapturedStderr();
@@ -303,6 +336,8 @@ TEST (PluginState, IgnoresBlobsThatAreNotItsState)
         EXPECT_EQ (observe (processor), before);
         EXPECT_TRUE (processor.parameters.state == stateBefore);
         EXPECT_FALSE (reportsAProblem (messages)) << messages;
+        EXPECT_TRUE (report.wasReported());
+        EXPECT_FALSE (report.wasRestored()) << "a load that changed nothing must not report success";
     }
 }
 
@@ -382,10 +417,12 @@ TEST (PluginState, LoadsAcceptedBlobsAsTheHostGaveThem)
         makeDistinct (processor);
         processor.badgeMode = ! processor.badgeMode.load();
 
+        const StateRestoreReport::Listener report;
         testing::internal::CaptureStderr();
         loadWithinTimeLimit (processor, c.blob, c.name);
         const auto messages = testing::internal::GetCapturedStderr();
 
+        EXPECT_TRUE (report.wasRestored());
         EXPECT_FLOAT_EQ (rawValue (processor, ParamIDs::width), 0.25f);   // the blob was read
         c.check (processor);
         EXPECT_FALSE (reportsAProblem (messages)) << messages;
@@ -510,7 +547,9 @@ TEST (PluginState, SurvivesCorruptedBlobs)
 
         const auto before = observe (target);
         const auto stateBefore = target.parameters.state;
+        const StateRestoreReport::Listener report;
         load (target, blob);
+        ASSERT_EQ (report.wasRestored(), ! (target.parameters.state == stateBefore)) << "round " << round;
 
         if (! (target.parameters.state == stateBefore))
         {
@@ -534,4 +573,134 @@ TEST (PluginState, SurvivesCorruptedBlobs)
     EXPECT_LT (accepted, rounds - rounds / 10);
     EXPECT_LT (seconds, 20.0);
     std::cout << accepted << " of " << rounds << " damaged blobs were read, in " << seconds << " s\n";
+}
+
+// A state the plug-in saved always loads back, whatever it held: random parameter values, and
+// extra attributes and children as a later version or a damaged project leaves them, with
+// characters that are not Unicode scalar values (which JUCE's writer alone turns into references
+// our reading refuses), and with more markup than a state may hold once the parameters' own
+// children are added. Each load reports success exactly when it restored the state.
+TEST (PluginState, SavedStatesAlwaysLoadBack)
+{
+    const auto fffd = juce::String::charToString (0xfffd);
+    static const char overlongLessThan[] = "\xc0\xbc";
+    const juce::String invalid[] = {
+        juce::String::charToString (0xd800), juce::String::charToString (0xdfff), juce::String::charToString (0x110000),
+        juce::String::charToString (0xd83d) + juce::String::charToString (0xde00),
+        juce::String (juce::CharPointer_UTF8 (overlongLessThan), juce::CharPointer_UTF8 (overlongLessThan + 2)),
+        "<&>\"'", "\t\n\r", juce::String::charToString (1), juce::CharPointer_UTF8 ("\xc3\xa9\xf0\x9f\x94\x8a"), "",
+    };
+    const char* names[] = { "note", "future", "x", "base64", "PARAM", "id", "value", "a-b.c" };
+
+    juce::Random random (5150);
+    const auto pick = [&random] (const auto& items) -> const auto& { return items[random.nextInt (static_cast<int> (std::size (items)))]; };
+
+    const auto randomText = [&]
+    {
+        juce::String text;
+
+        for (int i = random.nextInt (4); --i >= 0;)
+            text += pick (invalid);
+
+        return text;
+    };
+
+    int savedAlone = 0;   // rounds whose extras did not fit a state any more
+
+    for (int round = 0; round < 300; ++round)
+    {
+        SCOPED_TRACE ("round " + std::to_string (round));
+        TessalineProcessor source;
+
+        for (const auto& id : savedParameterIds())
+            source.parameters.getParameter (id)->setValueNotifyingHost (random.nextFloat());
+
+        source.badgeMode = random.nextBool();
+
+        {
+            // Loaded first, as the value-tree state then adds its own children to what was read:
+            // from 502 extra elements on, a state that was just within the markup bound when
+            // read is beyond it when written.
+            juce::String extras;
+
+            for (int i = random.nextInt (3) == 0 ? 502 + random.nextInt (9) : random.nextInt (5); --i >= 0;)
+                extras << "<" << pick (names) << "/>";
+
+            load (source, makeBlob ("<Tessaline>" + extras + "</Tessaline>"));
+
+            for (const auto& id : savedParameterIds())
+                source.parameters.getParameter (id)->setValueNotifyingHost (random.nextFloat());
+        }
+
+        auto& state = source.parameters.state;
+
+        for (int i = random.nextInt (4); --i >= 0;)
+            state.setProperty (juce::String (pick (names)) + juce::String (i), randomText(), nullptr);
+
+        for (int i = random.nextInt (3); --i >= 0;)
+        {
+            juce::ValueTree child ("EXTRA");
+            child.setProperty ("text", randomText(), nullptr);
+
+            if (random.nextBool())
+                child.appendChild (juce::ValueTree ("INNER").setProperty ("t", randomText(), nullptr), nullptr);
+
+            state.appendChild (child, nullptr);
+        }
+
+        if (random.nextInt (4) == 0)
+            state.getChildWithProperty ("id", ParamIDs::width).setProperty ("note", randomText(), nullptr);
+
+        const auto expected = observe (source);
+        const auto blob = save (source);
+        ASSERT_TRUE (XmlTextGuard::isSafeToParse (blob.data() + 8, blob.size() - 8)) << textOf (blob);
+
+        if (const auto xml = juce::parseXML (textOf (blob)); xml != nullptr && xml->getNumChildElements() < state.getNumChildren())
+            ++savedAlone;
+
+        TessalineProcessor target;
+        const StateRestoreReport::Listener report;
+        testing::internal::CaptureStderr();
+        loadWithinTimeLimit (target, blob, "saved state");
+        const auto messages = testing::internal::GetCapturedStderr();
+
+        ASSERT_TRUE (report.wasRestored()) << textOf (blob);
+        EXPECT_FALSE (reportsAProblem (messages)) << messages;
+
+        auto restored = observe (target);
+        restored.verdict = expected.verdict;   // never saved
+        EXPECT_EQ (restored, expected) << textOf (blob);
+
+        // What was kept reads back with its invalid characters replaced, and saves the same again.
+        for (int i = 0; i < state.getNumProperties(); ++i)
+        {
+            const auto name = state.getPropertyName (i);
+
+            if (target.parameters.state.hasProperty (name))
+            {
+                EXPECT_EQ (target.parameters.state[name].toString(),
+                           XmlTextGuard::replaceInvalidCharacters (state[name].toString())) << name.toString();
+            }
+        }
+
+        EXPECT_EQ (textOf (save (target)), textOf (blob));
+    }
+
+    EXPECT_GT (savedAlone, 0);
+
+    // A value holding a surrogate: the saved project restores, with U+FFFD in its place.
+    TessalineProcessor source;
+    makeDistinct (source);
+    source.parameters.state.setProperty ("note", "a" + juce::String::charToString (0xd800), nullptr);
+    const auto blob = save (source);
+    EXPECT_FALSE (textOf (blob).contains ("&#55296;")) << textOf (blob);
+
+    TessalineProcessor target;
+    const StateRestoreReport::Listener report;
+    load (target, blob);
+    EXPECT_TRUE (report.wasRestored());
+    auto restored = observe (target);
+    restored.verdict = observe (source).verdict;
+    EXPECT_EQ (restored, observe (source));
+    EXPECT_EQ (target.parameters.state.getProperty ("note").toString(), "a" + fffd);
 }

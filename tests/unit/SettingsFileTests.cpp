@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <functional>
 #include <grp.h>
 #include <pwd.h>
@@ -21,6 +22,22 @@ const juce::String validSettings = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n
 bool reportsAProblem (const std::string& messages)
 {
     return messages.find ("Assertion") != std::string::npos || messages.find ("runtime error") != std::string::npos;
+}
+
+// A string holding exactly these bytes, which need not be UTF-8 (JUCE copies them unchecked).
+juce::String rawText (const std::string& bytes)
+{
+    return juce::String (juce::CharPointer_UTF8 (bytes.data()), juce::CharPointer_UTF8 (bytes.data() + bytes.size()));
+}
+
+std::string repeatedBytes (const std::string& piece, int times)
+{
+    std::string text;
+
+    for (int i = 0; i < times; ++i)
+        text += piece;
+
+    return text;
 }
 
 mode_t permissionsOf (const juce::File& file)
@@ -98,6 +115,15 @@ TEST_F (SettingsFileTest, HostileFilesAreNotReadAndNeverReplaced)
         return out.getStatus().wasOk();
     };
 
+    // The text's bytes as they are: JUCE's text writer counts an overlong form as one byte.
+    const auto writeBytes = [] (const juce::File& f, const juce::String& text)
+    {
+        f.deleteFile();
+        juce::FileOutputStream out (f);
+        out.write (text.toRawUTF8(), std::strlen (text.toRawUTF8()));
+        return out.getStatus().wasOk();
+    };
+
     struct Case { const char* name; juce::String text; };
     const Case cases[] = {
         // JUCE's reader loops forever on these.
@@ -113,6 +139,12 @@ TEST_F (SettingsFileTest, HostileFilesAreNotReadAndNeverReplaced)
         { "not XML", "theme=light" },
         { "other root", "<SETTINGS><VALUE name=\"theme\" val=\"light\"/></SETTINGS>" },
         { "empty", "" },
+        // JUCE's reader decodes the overlong form C0 BC as '<': an instruction after text that it
+        // never gets past, and elements nested 60,000 deep.
+        { "overlong '<' opening an instruction", rawText ("<PROPERTIES>x\xc0\xbc?p?>x</PROPERTIES>") },
+        { "overlong '<' nesting 60,000 deep", rawText ("<Tessaline>" + repeatedBytes ("\xc0\xbc" "b>", 60000) + "</Tessaline>") },
+        { "surrogate as bytes", rawText ("<PROPERTIES><VALUE name=\"theme\" val=\"\xed\xa0\x80\"/></PROPERTIES>") },
+        { "binary size of twenty digits", "<PROPERTIES base64:x=\"99999999999999999999.A\"/>" },
     };
 
     int row = 0;
@@ -128,7 +160,7 @@ TEST_F (SettingsFileTest, HostileFilesAreNotReadAndNeverReplaced)
         if (c.text == hundredMegabytes)
             ASSERT_TRUE (writeHundredMegabytes (file));
         else
-            ASSERT_TRUE (file.replaceWithText (c.text, false, false, nullptr));
+            ASSERT_TRUE (writeBytes (file, c.text));
 
         const auto sizeBefore = file.getSize();
         const auto start = std::chrono::steady_clock::now();

@@ -1,3 +1,5 @@
+#include "storage/XmlTextGuard.h"
+#include "support/UpdateTestSupport.h"
 #include "update/ReleaseRules.h"
 #include "update/UpdateFeed.h"
 
@@ -48,6 +50,38 @@ juce::String feedOfLength (int characters, const juce::String& padding)
                           + repeated (padding, characters - frame.length()) + "\"");
 }
 
+// The text with each '@' replaced by the given bytes.
+std::string withBytes (const juce::String& text, const std::string& bytes)
+{
+    std::string result;
+
+    for (const auto c : text.toStdString())
+        result += c == '@' ? bytes : std::string (1, c);
+
+    return result;
+}
+
+// The ASCII text in UTF-16 (little-endian, with its byte-order mark), each '@' an unpaired
+// surrogate.
+std::string utf16WithLoneSurrogates (const juce::String& text)
+{
+    std::string result ("\xff\xfe");
+
+    for (const auto c : text.toStdString())
+    {
+        result += c == '@' ? '\x00' : c;
+        result += c == '@' ? '\xd8' : '\x00';
+    }
+
+    return result;
+}
+
+// A body as the feed request makes it of the bytes it received.
+juce::String bodyOf (const std::string& bytes)
+{
+    return juce::String::createStringFromData (bytes.data(), static_cast<int> (bytes.size()));
+}
+
 const Release good { "1.0.2", downloadUrl, "Faster meters." };
 const Release empty {};
 
@@ -62,6 +96,8 @@ std::vector<FeedCase> feedCases()
 {
     const auto euro = juce::String::fromUTF8 ("\xe2\x82\xac"); // three bytes in UTF-8
     const auto fiveHundred = repeated ("abcde", 100);
+    const auto fffd = juce::String::charToString (0xfffd);
+    const auto notesAt = feedWithEntry ("\"version\":\"1.0.2\",\"url\":\"" + downloadUrl + "\",\"notes\":\"a@b\"");
 
     std::vector<FeedCase> cases {
         { "valid feed, other products ignored", feedWithEntry (validMembers), good },
@@ -112,6 +148,15 @@ std::vector<FeedCase> feedCases()
         { "eighteen digits, long fraction, padded exponent",
           feedWithExtra ("\"n\":[999999999999999999,0.12345678901234567890123,1e+0000000000308]"), good },
         { "huge numbers inside strings", feedWithExtra ("\"s\":\"1e9999999999 99999999999999999999\""), good },
+
+        // Characters that are not Unicode scalar values become U+FFFD, so that no release holds
+        // text our settings could not write and read back; a pair of surrogates is its character.
+        { "surrogate as UTF-8 bytes", bodyOf (withBytes (notesAt, "\xed\xa0\x80")), { "1.0.2", downloadUrl, "a" + fffd + "b" } },
+        { "overlong form", bodyOf (withBytes (notesAt, "\xc0\xbc")), { "1.0.2", downloadUrl, "a" + fffd + fffd + "b" } },
+        { "unpaired surrogate in a UTF-16 body", bodyOf (utf16WithLoneSurrogates (notesAt)), { "1.0.2", downloadUrl, "a" + fffd + "b" } },
+        { "escaped lone surrogate", notesAt.replace ("@", "\\ud800"), { "1.0.2", downloadUrl, "a" + fffd + "b" } },
+        { "escaped surrogate pair", notesAt.replace ("@", "\\ud83d\\ude00"),
+          { "1.0.2", downloadUrl, "a" + juce::String::charToString (0x1f600) + "b" } },
     };
 
     for (const auto depth : { 100, 20000 })
@@ -330,4 +375,59 @@ TEST (UpdateFeed, SurvivesRandomAndMutatedFeeds)
     // The mutations must leave enough addresses intact for the check above to mean something.
     EXPECT_GT (acceptedFromFeeds, 1000);
     EXPECT_GT (acceptedAddresses, 1000);
+}
+
+// A feed whose texts hold characters that are not Unicode scalar values is announced, and the
+// update settings it is stored in stay readable: later changes are saved too.
+TEST (UpdateFeed, InvalidCharactersInAFeedLeaveTheSettingsReadable)
+{
+    using namespace updatetest;
+    const auto fffd = juce::String::charToString (0xfffd);
+    const auto feedAt = feed ("1.2.0", "Faster@meters.");
+
+    struct Case { const char* name; std::string body; };
+    const Case cases[] = {
+        { "surrogate as UTF-8 bytes", withBytes (feedAt, "\xed\xa0\x80") },
+        { "unpaired surrogate in a UTF-16 body", utf16WithLoneSurrogates (feedAt) },
+        { "escaped lone surrogate", feedAt.replace ("@", "\\ud800").toStdString() },
+    };
+
+    const auto fileIsReadable = []
+    {
+        const SettingsFile settings (settingsFile());
+        return settingsFile().existsAsFile() && settings.wasReadable();
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        settingsFile().deleteFile();
+
+        LoopbackHttpServer::Answer served;
+        served.body = juce::MemoryBlock (c.body.data(), c.body.size());
+        LoopbackHttpServer server (served);
+        Recorder recorder;
+        auto checker = makeChecker (server.getOrigin(), recorder);
+
+        checker->checkNow();
+        EXPECT_TRUE (pumpUntil ([&] { return ! checker->isCheckPending(); }, 15000));
+        pumpFor (20);
+
+        EXPECT_EQ (recorder.announcements, 1);
+        EXPECT_EQ (recorder.announced, "1.2.0");
+        EXPECT_EQ (checker->getLatest().notes, "Faster" + fffd + "meters.");
+        EXPECT_TRUE (fileIsReadable());
+
+        checker->setAutoCheck (false);
+        EXPECT_TRUE (fileIsReadable());
+        EXPECT_EQ (SettingsFile (settingsFile()).getValue ("tessaline.auto"), "0");
+
+        // A later run reads the stored feed back as the same release.
+        Recorder laterRecorder;
+        auto later = makeChecker (server.getOrigin(), laterRecorder);
+        later->start();
+        EXPECT_EQ (later->getLatest().notes, "Faster" + fffd + "meters.");
+    }
+
+    settingsFile().deleteFile();
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <iterator>
 #include <string>
 
@@ -40,6 +41,62 @@ juce::String awkwardText (juce::Random& random)
         text += juce::String::charToString (characters[random.nextInt (static_cast<int> (std::size (characters)))]);
 
     return text;
+}
+
+// A string holding exactly these bytes: JUCE copies UTF-8 between its strings unchecked.
+juce::String rawString (const std::string& bytes)
+{
+    return juce::String (juce::CharPointer_UTF8 (bytes.data()), juce::CharPointer_UTF8 (bytes.data() + bytes.size()));
+}
+
+std::string repeated (const std::string& piece, int times)
+{
+    std::string text;
+
+    for (int i = 0; i < times; ++i)
+        text += piece;
+
+    return text;
+}
+
+// Whether JUCE's decoder reads the bytes as the characters they encode in UTF-8's strict sense:
+// each character it decodes is a Unicode scalar value whose shortest form is exactly the bytes
+// the decoder consumed for it.
+bool decodesAsWritten (const std::string& bytes)
+{
+    for (auto p = juce::CharPointer_UTF8 (bytes.c_str()); ! p.isEmpty();)
+    {
+        const auto* start = p.getAddress();
+        const auto c = p.getAndAdvance();
+
+        if (c > 0x10ffff || (c >= 0xd800 && c <= 0xdfff))
+            return false;
+
+        char encoded[8] = {};
+        juce::CharPointer_UTF8 out (encoded);
+        out.write (c);
+        const auto consumed = static_cast<size_t> (p.getAddress() - start);
+
+        if (std::strlen (encoded) != consumed || std::memcmp (encoded, start, consumed) != 0)
+            return false;
+    }
+
+    return true;
+}
+
+// A string of characters that are not Unicode scalar values, as they reach a juce::String: made
+// from code points (surrogates, beyond U+10FFFF), from raw bytes (an overlong '<', a stray
+// continuation byte) or from UTF-16 units.
+juce::String invalidText (juce::Random& random)
+{
+    switch (random.nextInt (5))
+    {
+        case 0:  return juce::String::charToString (static_cast<juce::juce_wchar> (0xd800 + random.nextInt (0x800)));
+        case 1:  return juce::String::charToString (static_cast<juce::juce_wchar> (0x110000 + random.nextInt (0x1000)));
+        case 2:  return rawString ("\xc0\xbc");
+        case 3:  return rawString ("\x80");
+        default: return juce::String::charToString (0xd83d) + juce::String::charToString (0xde00);
+    }
 }
 
 std::unique_ptr<juce::XmlElement> randomElement (juce::Random& random, int depth, bool withText)
@@ -160,6 +217,29 @@ TEST (XmlTextGuard, RefusesWhatJucesReaderMishandles)
         { "binary value with a reference", "<a base64:b=\"1.&amp;B\"/>" },
         { "truncated UTF-8 at the end", "<a>\xe2\x88" },
         { "invalid UTF-8", "<a b=\"\xff\"/>" },
+        // JUCE's reader decodes overlong forms as the character they spell, here a '<' that
+        // would open markup no check saw: a processing instruction after text, which never ends.
+        { "overlong '<' opening an instruction", "<Tessaline version=\"1\">x\xc0\xbc?p?>x</Tessaline>" },
+        { "overlong '<' nesting 60,000 deep",
+          "<Tessaline>" + repeated ("\xc0\xbc" "b>", 60000) + "</Tessaline>" },
+        { "overlong '<' in three bytes", "<a>\xe0\x80\xbc?p?>x</a>" },
+        { "overlong '<' in four bytes", "<a>\xf0\x80\x80\xbc?p?>x</a>" },
+        { "overlong U+007F", "<a>\xc1\xbf</a>" },
+        { "overlong U+07FF", "<a>\xe0\x9f\xbf</a>" },
+        { "overlong U+FFFF", "<a>\xf0\x8f\xbf\xbf</a>" },
+        { "first surrogate", "<a>\xed\xa0\x80</a>" },
+        { "last surrogate", "<a b=\"\xed\xbf\xbf\"/>" },
+        { "surrogate pair in six bytes", "<a>\xed\xa0\xbd\xed\xb8\x80</a>" },
+        { "U+110000", "<a>\xf4\x90\x80\x80</a>" },
+        { "lead byte F5", "<a>\xf5\x80\x80\x80</a>" },
+        { "five-byte form", "<a>\xf8\x88\x80\x80\x80</a>" },
+        { "stray continuation byte", "<a>x\x80</a>" },
+        { "continuation byte after a whole character", "<a>\xc3\xa9\xa9</a>" },
+        { "sequence cut short by markup", "<a>\xe2\x88</a>" },
+        { "invalid bytes after the root", "<a/>\xc0\xbc" },
+        // The size's digits were added up in a 64-bit integer before their count was checked.
+        { "binary size of twenty digits", "<Tessaline base64:x=\"99999999999999999999.A\"/>" },
+        { "binary size of ten digits", "<a base64:b=\"1000000000.A\"/>" },
     };
 
     for (const auto& c : cases)
@@ -175,6 +255,9 @@ TEST (XmlTextGuard, AcceptsPlainXmlAsWrittenByHand)
         "<a/>",
         "\xef\xbb\xbf<?xml version=\"1.0\"?>\n<!-- c --><?pi data?>\n<a b='1' c = \"2\" >text &lt;&gt;&amp;&quot;&apos; &#233;&#xE9;<![CDATA[<&>]]><!-- --><b/></a >\n",
         "<a>\xe2\x88\x92 \xf0\x9f\x94\x8a</a>",
+        // The first and last character of each length, and those around the surrogates.
+        "<a b=\"\xc2\x80\xdf\xbf\xe0\xa0\x80\">\xed\x9f\xbf\xee\x80\x80\xef\xbf\xbf\xf0\x90\x80\x80\xf4\x8f\xbf\xbf</a>",
+        "<a>&#xD7FF;&#xE000;&#xFFFF;&#x10FFFF;&#1114111;</a>",
         "<a/>trailing text is not read<?p?>x",
         "<ns:a xmlns:ns=\"u\" _b.c-d=\"\"/>",
         nested (XmlTextGuard::defaultMaxDepth),
@@ -233,4 +316,124 @@ TEST (XmlTextGuard, LimitsNumberTextsThatOverflowJucesConversions)
     EXPECT_GT (XmlTextGuard::limitNumberText ("99999999999999999999").getLargeIntValue(), 0);
     const auto messages = testing::internal::GetCapturedStderr();
     EXPECT_EQ (messages.find ("runtime error"), std::string::npos) << messages;
+}
+
+// The check and JUCE's reader must see the same characters: random bytes, most of them parts of
+// UTF-8 sequences, in an attribute and in text. The text is accepted exactly when JUCE decodes
+// every byte as strict UTF-8 says.
+TEST (XmlTextGuard, AcceptsTextExactlyWhenJucesDecoderReadsItAsWritten)
+{
+    static const unsigned char bytes[] = { 'x', ' ', 0x80, 0x8f, 0x90, 0x9f, 0xa0, 0xbc, 0xbf, 0xc0, 0xc1, 0xc2, 0xdf,
+                                           0xe0, 0xed, 0xee, 0xef, 0xf0, 0xf4, 0xf5, 0xf8, 0xff };
+    juce::Random random (4242);
+    int accepted = 0;
+    constexpr int rounds = 20000;
+
+    for (int round = 0; round < rounds; ++round)
+    {
+        std::string parts[2];
+
+        for (auto& part : parts)
+            for (int i = random.nextInt (7); --i >= 0;)
+                part += static_cast<char> (bytes[random.nextInt (static_cast<int> (std::size (bytes)))]);
+
+        const auto text = "<a b=\"" + parts[0] + "\">" + parts[1] + "</a>";
+        const auto safe = isSafe (text);
+        ASSERT_EQ (safe, decodesAsWritten (text)) << juce::String::toHexString (text.data(), static_cast<int> (text.size()));
+        accepted += safe ? 1 : 0;
+    }
+
+    // Both answers were given often.
+    EXPECT_GT (accepted, rounds / 100);
+    EXPECT_LT (accepted, rounds - rounds / 100);
+}
+
+TEST (XmlTextGuard, ReplacesWhatIsNotAUnicodeScalarValue)
+{
+    const auto fffd = juce::String::charToString (0xfffd);
+
+    struct Case { const char* name; juce::String text; juce::String expected; };
+    const Case cases[] = {
+        { "plain text kept", juce::CharPointer_UTF8 ("a\xc3\xa9\xf0\x9f\x94\x8a"), juce::CharPointer_UTF8 ("a\xc3\xa9\xf0\x9f\x94\x8a") },
+        { "empty", "", "" },
+        { "lone high surrogate", "a" + juce::String::charToString (0xd800) + "b", "a" + fffd + "b" },
+        { "lone low surrogate at the end", "a" + juce::String::charToString (0xdfff), "a" + fffd },
+        { "low before high", juce::String::charToString (0xdc00) + juce::String::charToString (0xd800), fffd + fffd },
+        { "pair as two surrogates", juce::String::charToString (0xd83d) + juce::String::charToString (0xde00),
+          juce::String::charToString (0x1f600) },
+        { "beyond U+10FFFF", juce::String::charToString (0x110000), fffd + fffd + fffd + fffd },
+        { "overlong '<' as bytes", rawString ("x\xc0\xbcy"), "x" + fffd + fffd + "y" },
+        { "stray continuation byte", rawString ("\x80z"), fffd + "z" },
+        { "cut-short sequence", rawString ("\xe2\x88!"), fffd + fffd + "!" },
+        { "surrogate as raw bytes", rawString ("\xed\xa0\x80"), fffd },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto replaced = XmlTextGuard::replaceInvalidCharacters (c.text);
+        EXPECT_EQ (std::string (replaced.toRawUTF8()), std::string (c.expected.toRawUTF8()));
+    }
+
+    // An element holding such characters: JUCE's writer makes character references of them
+    // that the check refuses (and reads them back as other characters); ours writes them as U+FFFD.
+    juce::XmlElement element ("Tessaline");
+    element.setAttribute ("surrogate", "a" + juce::String::charToString (0xd800));
+    element.setAttribute ("beyond", juce::String::charToString (0x10ffff + 1));
+    element.setAttribute ("pair", juce::String::charToString (0xd83d) + juce::String::charToString (0xde00));
+    element.setAttribute ("overlong", rawString ("\xc0\xbc"));
+    element.addTextElement (juce::String::charToString (0xdbff));
+
+    const auto jucesText = element.toString();
+    EXPECT_FALSE (isSafe (jucesText.toStdString())) << jucesText;
+
+    const auto text = XmlTextGuard::toWritableText (element);
+    ASSERT_TRUE (isSafe (text.toStdString())) << text;
+
+    const auto parsed = XmlTextGuard::parse (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    ASSERT_NE (parsed, nullptr);
+    EXPECT_EQ (parsed->getStringAttribute ("surrogate"), "a" + fffd);
+    EXPECT_EQ (parsed->getStringAttribute ("beyond"), fffd + fffd + fffd + fffd);
+    EXPECT_EQ (parsed->getStringAttribute ("pair"), juce::String::charToString (0x1f600));
+    EXPECT_EQ (parsed->getStringAttribute ("overlong"), fffd + fffd);
+    EXPECT_EQ (parsed->getAllSubText(), fffd);
+}
+
+// Whatever an element holds, the text we write passes our own reading and reads back as the
+// element with its invalid characters replaced; a text that cannot is not handed out at all.
+TEST (XmlTextGuard, WritableTextAlwaysReadsBack)
+{
+    juce::Random random (977);
+
+    for (int round = 0; round < 300; ++round)
+    {
+        const auto element = randomElement (random, 3, false);
+
+        for (int i = random.nextInt (4); --i >= 0;)
+            element->setAttribute ("bad" + juce::String (i), awkwardText (random) + invalidText (random) + awkwardText (random));
+
+        auto expected = std::make_unique<juce::XmlElement> (*element);
+
+        for (int i = 0; i < expected->getNumAttributes(); ++i)
+            expected->setAttribute (expected->getAttributeName (i), XmlTextGuard::replaceInvalidCharacters (expected->getAttributeValue (i)));
+
+        for (const auto& format : { juce::XmlElement::TextFormat(), juce::XmlElement::TextFormat().singleLine() })
+        {
+            const auto text = XmlTextGuard::toWritableText (*element, format);
+            ASSERT_TRUE (isSafe (text.toStdString())) << text;
+
+            const auto parsed = XmlTextGuard::parse (text.toRawUTF8(), text.getNumBytesAsUTF8());
+            ASSERT_NE (parsed, nullptr) << text;
+            EXPECT_TRUE (parsed->isEquivalentTo (expected.get(), false)) << text;
+        }
+    }
+
+    // Deeper than the reading allows, or a name it does not take: nothing to write.
+    auto deep = std::make_unique<juce::XmlElement> ("a");
+    deep->createNewChildElement ("b")->createNewChildElement ("c");
+    EXPECT_TRUE (XmlTextGuard::toWritableText (*deep, {}, 3).isNotEmpty());
+    EXPECT_TRUE (XmlTextGuard::toWritableText (*deep, {}, 2).isEmpty());
+
+    const juce::XmlElement beyondAscii (juce::String (juce::CharPointer_UTF8 ("caf\xc3\xa9")));
+    EXPECT_TRUE (XmlTextGuard::toWritableText (beyondAscii).isEmpty());
 }
