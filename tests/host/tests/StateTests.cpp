@@ -139,3 +139,43 @@ TEST (PluginState, MovesToAnotherInstanceWithoutMarkingTheProjectModified)
     for (const auto* text : { &*savedText, &*resavedText })
         EXPECT_FALSE (text->contains ("verdict")) << "the meter is never saved: " << *text;
 }
+
+// JUCE's client answers success for every stream it could read, whatever the plug-in made of it;
+// a host told so keeps a project that silently lost its settings. A state the plug-in could not
+// restore is reported as such, and leaves the plug-in as it was.
+TEST (PluginState, ReportsAStateItCouldNotRestore)
+{
+    auto plugin = loadBundle();
+    ASSERT_NE (plugin, nullptr);
+    auto& controller = plugin->getController();
+    applyEdits (controller);
+
+    const auto saved = controller.saveComponentState();
+    ASSERT_TRUE (saved.has_value());
+    const auto savedText = readStateText (*saved);
+    ASSERT_TRUE (savedText.has_value());
+
+    struct Case { const char* name; juce::String text; };
+    const Case cases[] = {
+        // What JUCE's writer alone makes of a value holding a surrogate.
+        { "surrogate as a character reference", savedText->replace ("badge=\"0\"", "badge=\"0\" note=\"&#55296;\"") },
+        { "surrogate as bytes", savedText->replace ("badge=\"0\"", juce::CharPointer_UTF8 ("badge=\"0\" note=\"\xed\xa0\x80\"")) },
+        { "another plug-in's state", "<Other version=\"1\"/>" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_NE (c.text, *savedText);
+        const auto state = replaceStateText (*saved, c.text);
+        ASSERT_TRUE (state.has_value());
+
+        EXPECT_FALSE (controller.loadComponentState (*state));
+
+        const auto after = controller.saveComponentState();
+        ASSERT_TRUE (after.has_value());
+        EXPECT_EQ (readStateText (*after), savedText);
+    }
+
+    EXPECT_TRUE (controller.loadComponentState (*saved));
+}
