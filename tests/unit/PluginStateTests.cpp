@@ -605,12 +605,13 @@ TEST (PluginState, SavedStatesAlwaysLoadBack)
         return text;
     };
 
-    int savedAlone = 0;   // rounds whose extras did not fit a state any more
+    int roundsAtTheBound = 0;
 
     for (int round = 0; round < 300; ++round)
     {
         SCOPED_TRACE ("round " + std::to_string (round));
         TessalineProcessor source;
+        bool atTheBound = false;
 
         for (const auto& id : savedParameterIds())
             source.parameters.getParameter (id)->setValueNotifyingHost (random.nextFloat());
@@ -622,8 +623,10 @@ TEST (PluginState, SavedStatesAlwaysLoadBack)
             // from 502 extra elements on, a state that was just within the markup bound when
             // read is beyond it when written.
             juce::String extras;
+            atTheBound = random.nextInt (3) == 0;
+            roundsAtTheBound += atTheBound ? 1 : 0;
 
-            for (int i = random.nextInt (3) == 0 ? 502 + random.nextInt (9) : random.nextInt (5); --i >= 0;)
+            for (int i = atTheBound ? 502 + random.nextInt (9) : random.nextInt (5); --i >= 0;)
                 extras << "<" << pick (names) << "/>";
 
             load (source, makeBlob ("<Tessaline>" + extras + "</Tessaline>"));
@@ -655,8 +658,10 @@ TEST (PluginState, SavedStatesAlwaysLoadBack)
         const auto blob = save (source);
         ASSERT_TRUE (XmlTextGuard::isSafeToParse (blob.data() + 8, blob.size() - 8)) << textOf (blob);
 
-        if (const auto xml = juce::parseXML (textOf (blob)); xml != nullptr && xml->getNumChildElements() < state.getNumChildren())
-            ++savedAlone;
+        // Only a state beyond the bound is saved without its extras.
+        const auto xml = juce::parseXML (textOf (blob));
+        ASSERT_NE (xml, nullptr);
+        EXPECT_EQ (xml->getNumChildElements(), atTheBound ? savedParameterIds().size() : state.getNumChildren());
 
         TessalineProcessor target;
         const StateRestoreReport::Listener report;
@@ -671,22 +676,18 @@ TEST (PluginState, SavedStatesAlwaysLoadBack)
         restored.verdict = expected.verdict;   // never saved
         EXPECT_EQ (restored, expected) << textOf (blob);
 
-        // What was kept reads back with its invalid characters replaced, and saves the same again.
-        for (int i = 0; i < state.getNumProperties(); ++i)
+        // The extras read back with their invalid characters replaced, and save the same again.
+        for (int i = 0; i < state.getNumProperties() && ! atTheBound; ++i)
         {
             const auto name = state.getPropertyName (i);
-
-            if (target.parameters.state.hasProperty (name))
-            {
-                EXPECT_EQ (target.parameters.state[name].toString(),
-                           XmlTextGuard::replaceInvalidCharacters (state[name].toString())) << name.toString();
-            }
+            EXPECT_EQ (target.parameters.state[name].toString(),
+                       XmlTextGuard::replaceInvalidCharacters (state[name].toString())) << name.toString();
         }
 
         EXPECT_EQ (textOf (save (target)), textOf (blob));
     }
 
-    EXPECT_GT (savedAlone, 0);
+    EXPECT_GT (roundsAtTheBound, 0);
 
     // A value holding a surrogate: the saved project restores, with U+FFFD in its place.
     TessalineProcessor source;
