@@ -369,9 +369,13 @@ bool SettingsFile::save()
 
     if (! written)
     {
-        auto& session = sessionValues();
-        const juce::ScopedLock sessionLock (session.lock);
-        session.byFile[file.getFullPathName()].include (changes);
+        if (changes.values.size() > 0 || ! changes.removed.isEmpty())
+        {
+            auto& session = sessionValues();
+            const juce::ScopedLock sessionLock (session.lock);
+            session.byFile[file.getFullPathName()].include (changes);
+        }
+
         stored = getAllProperties();
         unsaved = false;
         return false;
