@@ -10,9 +10,11 @@
     never blocks the others.
 
     On Linux it is an flock on the hidden file ".<name>.lock" beside the settings file, created at
-    the first save and kept (removing it would let two writers lock two different files). On
-    Windows it is a named mutex (JUCE's InterProcessLock), which leaves nothing on disk. The
-    folder of the settings file must exist.
+    the first save and kept (removing it would let two writers lock two different files); each
+    object opens the file anew, so objects on two threads of one process exclude each other too.
+    On Windows it is a named mutex (JUCE's InterProcessLock), which leaves nothing on disk; it
+    belongs to a thread, and the thread holding it would take it again, which a save never does.
+    The folder of the settings file must exist.
 
     Waits at most the given time and then gives up, so a stuck writer elsewhere never holds up the
     caller for long. Any thread; an object belongs to the thread that made it.

@@ -21,12 +21,19 @@ extern char** environ;
 
 namespace
 {
-juce::File makeTestFolder (const juce::String& name)
+// A new folder for one test, removed with everything in it when the test ends, however it ends.
+struct TestFolder
 {
-    auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile (name + "-" + juce::Uuid().toString());
-    folder.createDirectory();
-    return folder;
-}
+    explicit TestFolder (const juce::String& name)
+        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile (name + "-" + juce::Uuid().toString()))
+    {
+        folder.createDirectory();
+    }
+
+    ~TestFolder() { folder.deleteRecursively(); }
+
+    const juce::File folder;
+};
 
 // Temporary files of writers beside the file, and anything else but the file and its lock file.
 juce::StringArray leftoversBeside (const juce::File& file)
@@ -124,10 +131,8 @@ const ChildRole saveUntilKilledRole ("settings-save-until-killed", saveUntilKill
 // half-written one, and no temporary file may be left behind.
 TEST (SettingsFileRace, WritersSavingAtOnceNeverLeaveAHalfWrittenFile)
 {
-    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                            .getChildFile ("settings-race-" + juce::Uuid().toString());
-    ASSERT_TRUE (folder.createDirectory());
-    const auto file = folder.getChildFile ("Race.settings");
+    const TestFolder folder ("settings-race");
+    const auto file = folder.folder.getChildFile ("Race.settings");
 
     constexpr int writers = 3;
     constexpr int savesPerWriter = 150;
@@ -206,15 +211,14 @@ TEST (SettingsFileRace, WritersSavingAtOnceNeverLeaveAHalfWrittenFile)
     EXPECT_TRUE (last.containsKey ("padding"));
 
     EXPECT_TRUE (leftoversBeside (file).isEmpty()) << leftoversBeside (file).joinIntoString (", ");
-    folder.deleteRecursively();
 }
 
 // Processes that each open the file, change their own key and a shared one and save, many times
 // at once: no save may undo another's, so every key ends at the last value its process wrote.
 TEST (SettingsFileProcesses, EveryKeyEndsAtTheLastValueItsProcessWrote)
 {
-    const auto folder = makeTestFolder ("settings-processes");
-    const auto file = folder.getChildFile ("Shared.settings");
+    const TestFolder folder ("settings-processes");
+    const auto file = folder.folder.getChildFile ("Shared.settings");
 
     constexpr int processes = 4;
     constexpr int savesPerProcess = 100;
@@ -228,9 +232,15 @@ TEST (SettingsFileProcesses, EveryKeyEndsAtTheLastValueItsProcessWrote)
 
     for (const auto child : children)
     {
-        ASSERT_GT (child, 0);
-        EXPECT_EQ (waitForChild (child), 0) << "2: opened a file it could not read; 3: could not save for a minute";
+        EXPECT_GT (child, 0) << "could not start a writer";
+
+        if (child > 0)
+        {
+            EXPECT_EQ (waitForChild (child), 0) << "2: opened a file it could not read; 3: could not save for a minute";
+        }
     }
+
+    ASSERT_FALSE (HasFailure());
 
     SettingsFile result (file);
 
@@ -240,15 +250,14 @@ TEST (SettingsFileProcesses, EveryKeyEndsAtTheLastValueItsProcessWrote)
     // The last save of all was some process's last save.
     EXPECT_TRUE (result.getValue ("shared").endsWith (":" + juce::String (savesPerProcess))) << result.getValue ("shared");
     EXPECT_TRUE (leftoversBeside (file).isEmpty()) << leftoversBeside (file).joinIntoString (", ");
-    folder.deleteRecursively();
 }
 
 // A writer killed while it writes its temporary file: the next save, by anyone, removes that file,
 // and the settings file is whole.
 TEST (SettingsFileProcesses, AWriterKilledDuringASaveLeavesNoTemporaryFileAfterTheNextSave)
 {
-    const auto folder = makeTestFolder ("settings-killed");
-    const auto file = folder.getChildFile ("Killed.settings");
+    const TestFolder folder ("settings-killed");
+    const auto file = folder.folder.getChildFile ("Killed.settings");
     const TimeLimit limit ("killing a settings writer", std::chrono::seconds (120));
 
     const auto child = startChild ("settings-save-until-killed", { file.getFullPathName() });
@@ -283,10 +292,7 @@ TEST (SettingsFileProcesses, AWriterKilledDuringASaveLeavesNoTemporaryFileAfterT
     ASSERT_FALSE (HasFailure());
 
     if (! killedWhileWriting)
-    {
-        folder.deleteRecursively();
         GTEST_SKIP() << "the writer was never stopped while writing";
-    }
 
     ASSERT_EQ (leftoversBeside (file).size(), 1);
 
@@ -297,5 +303,4 @@ TEST (SettingsFileProcesses, AWriterKilledDuringASaveLeavesNoTemporaryFileAfterT
 
     EXPECT_TRUE (leftoversBeside (file).isEmpty()) << leftoversBeside (file).joinIntoString (", ");
     EXPECT_EQ (SettingsFile (file).getValue ("after"), "a kill");
-    folder.deleteRecursively();
 }
