@@ -1,4 +1,5 @@
 #include "storage/SettingsFile.h"
+#include "storage/SettingsLock.h"
 #include "tests/support/TimeLimit.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +10,9 @@
 #include <grp.h>
 #include <pwd.h>
 #include <string>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -79,12 +82,13 @@ protected:
         return settings;
     }
 
+    // Besides the settings file, and the lock files that saves create and keep.
     juce::StringArray otherFilesInFolder() const
     {
         juce::StringArray names;
 
         for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
-            if (entry.getFile() != file)
+            if (entry.getFile() != file && ! entry.getFile().getFileName().endsWith (".settings.lock"))
                 names.add (entry.getFile().getFileName());
 
         return names;
@@ -188,6 +192,164 @@ TEST_F (SettingsFileTest, HostileFilesAreNotReadAndNeverReplaced)
         EXPECT_EQ (SettingsFile (file).getValue ("theme"), "dark");
         EXPECT_TRUE (otherFilesInFolder().isEmpty()) << otherFilesInFolder().joinIntoString (", ");
     }
+}
+
+// What sits at a path, without following a link: its type and, for a link, its text.
+std::string describeEntry (const juce::File& f)
+{
+    struct stat info {};
+
+    if (::lstat (f.getFullPathName().toRawUTF8(), &info) != 0)
+        return "nothing";
+
+    if (S_ISLNK (info.st_mode))
+        return "link to " + f.getNativeLinkedTarget().toStdString();
+
+    return S_ISFIFO (info.st_mode) ? "pipe" : S_ISSOCK (info.st_mode) ? "socket" : S_ISDIR (info.st_mode) ? "directory"
+         : S_ISREG (info.st_mode) ? "file" : "other";
+}
+
+bool makeSocket (const juce::File& f)
+{
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    const auto path = f.getFullPathName();
+
+    if (path.getNumBytesAsUTF8() >= sizeof (address.sun_path))
+        return false;
+
+    std::memcpy (address.sun_path, path.toRawUTF8(), path.getNumBytesAsUTF8());
+    const int fd = ::socket (AF_UNIX, SOCK_STREAM, 0);
+    const bool bound = fd >= 0 && ::bind (fd, reinterpret_cast<const sockaddr*> (&address), sizeof (address)) == 0;
+
+    if (fd >= 0)
+        ::close (fd);
+
+    return bound;
+}
+
+// Paths that hold something other than a regular file: reading one must not wait (opening a
+// pipe for reading waits for a writer, forever), it counts as unreadable, and a save leaves it
+// as it is; the change stays in memory.
+TEST_F (SettingsFileTest, WhatIsNotARegularFileIsNotReadAndNeverReplaced)
+{
+    struct Case { const char* name; std::function<bool (const juce::File&)> make; };
+    const Case cases[] = {
+        { "pipe", [] (const juce::File& f) { return ::mkfifo (f.getFullPathName().toRawUTF8(), 0600) == 0; } },
+        { "link to a pipe", [] (const juce::File& f)
+            {
+                const auto pipe = f.getSiblingFile ("pipe");
+                return ::mkfifo (pipe.getFullPathName().toRawUTF8(), 0600) == 0
+                    && ::symlink ("pipe", f.getFullPathName().toRawUTF8()) == 0;
+            } },
+        { "link to itself", [] (const juce::File& f) { return ::symlink (f.getFileName().toRawUTF8(), f.getFullPathName().toRawUTF8()) == 0; } },
+        { "link loop of two", [] (const juce::File& f)
+            {
+                return ::symlink (f.getFileName().toRawUTF8(), f.getSiblingFile ("other").getFullPathName().toRawUTF8()) == 0
+                    && ::symlink ("other", f.getFullPathName().toRawUTF8()) == 0;
+            } },
+        { "directory", [] (const juce::File& f) { return f.createDirectory().wasOk(); } },
+        { "socket", makeSocket },
+    };
+
+    int row = 0;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+
+        // A folder of its own for each row: a refused change is remembered by the file's path.
+        const auto rowFolder = folder.getChildFile ("row" + juce::String (++row));
+        ASSERT_TRUE (rowFolder.createDirectory());
+        file = rowFolder.getChildFile ("Test.settings");
+        ASSERT_TRUE (c.make (file));
+        const auto before = describeEntry (file);
+
+        std::string messages;
+        auto settings = open (c.name, messages);
+
+        EXPECT_FALSE (reportsAProblem (messages)) << messages.substr (0, 2000);
+        EXPECT_FALSE (settings->wasReadable());
+        EXPECT_EQ (settings->getAllProperties().size(), 0);
+
+        settings->setValue ("theme", "dark");
+        {
+            const TimeLimit limit (std::string ("saving over a ") + c.name, std::chrono::seconds (10));
+            EXPECT_FALSE (settings->save());
+            settings.reset();
+        }
+
+        EXPECT_EQ (describeEntry (file), before);
+
+        // The change is kept for the rest of the process.
+        EXPECT_EQ (open (c.name, messages)->getValue ("theme"), "dark");
+
+        for (const auto& entry : juce::RangedDirectoryIterator (rowFolder, false, "*.tmp", juce::File::findFiles))
+            ADD_FAILURE() << "left behind: " << entry.getFile().getFileName();
+
+        // JUCE takes a socket for a folder (its mode shares a bit with a folder's) and cannot
+        // delete it.
+        ::unlink (file.getFullPathName().toRawUTF8());
+    }
+}
+
+// Two openings of one file, each changing its own keys, save one after the other: the second
+// save must keep what the first wrote, removals included.
+TEST_F (SettingsFileTest, SavesWriteOnlyTheirOwnChangesOverWhatIsOnDisk)
+{
+    ASSERT_TRUE (file.replaceWithText (validSettings, false, false, nullptr));
+
+    SettingsFile first (file), second (file);
+    first.setValue ("theme", "dark");
+    second.removeValue ("windowScale");
+    second.setValue ("badgeScale", 0.75);
+
+    EXPECT_TRUE (second.save());
+    EXPECT_TRUE (first.save());
+
+    // As a new opening reads it, and as the last saver holds it afterwards.
+    SettingsFile reread (file);
+
+    for (auto* settings : { &reread, &first })
+    {
+        SCOPED_TRACE (settings == &first ? "the last saver" : "a new opening");
+        EXPECT_EQ (settings->getValue ("theme"), "dark");
+        EXPECT_FALSE (settings->containsKey ("windowScale"));
+        EXPECT_EQ (settings->getValue ("badgeScale"), "0.75");
+    }
+}
+
+// Another writer holds the file for longer than a save waits: the save gives up, the file stays
+// as it was, and the change is kept for later openings and written by the next save.
+TEST_F (SettingsFileTest, ASaveThatCannotTakeTheLockKeepsItsChangeForTheNextSave)
+{
+    ASSERT_TRUE (file.replaceWithText (validSettings, false, false, nullptr));
+
+    {
+        const SettingsLock otherWriter (file, 0);
+        ASSERT_TRUE (otherWriter.isLocked());
+
+        SettingsFile settings (file);
+        settings.setValue ("theme", "dark");
+
+        const TimeLimit limit ("saving while another writer holds the file", std::chrono::seconds (10));
+        EXPECT_FALSE (settings.save());
+        EXPECT_EQ (file.loadFileAsString(), validSettings);
+    }
+
+    {
+        SettingsFile later (file);
+        EXPECT_EQ (later.getValue ("theme"), "dark");
+        later.setValue ("badgeScale", 2);
+        EXPECT_TRUE (later.save());
+    }
+
+    // Written, not only kept: a successful save forgets what it kept.
+    SettingsFile reread (file);
+    EXPECT_EQ (reread.getValue ("theme"), "dark");
+    EXPECT_EQ (reread.getValue ("windowScale"), "1.5");
+    EXPECT_EQ (reread.getValue ("badgeScale"), "2");
+    EXPECT_TRUE (file.loadFileAsString().contains ("dark"));
 }
 
 TEST_F (SettingsFileTest, HugeNumbersReadAsTheirLimitsWithoutOverflow)
