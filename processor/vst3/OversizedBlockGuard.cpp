@@ -1,6 +1,8 @@
 #include "processor/vst3/OversizedBlockGuard.h"
+#include "processor/vst3/BoundedReadStream.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 using namespace Steinberg;
@@ -11,6 +13,15 @@ template <typename Interface>
 bool matches (const TUID iid) noexcept
 {
     return FUnknownPrivate::iidEqual (iid, Interface::iid);
+}
+
+// A bus list JUCE's client can walk: no negative counts, and buses behind any count it is given.
+bool busesCanBeRead (const Vst::AudioBusBuffers* buses, int32 count) noexcept
+{
+    if (count < 0 || (count > 0 && buses == nullptr))
+        return false;
+
+    return std::all_of (buses, buses + count, [] (const Vst::AudioBusBuffers& bus) { return bus.numChannels >= 0; });
 }
 } // namespace
 
@@ -94,8 +105,12 @@ tresult PLUGIN_API OversizedBlockGuard::activateBus (Vst::MediaType type, Vst::B
 }
 
 tresult PLUGIN_API OversizedBlockGuard::setActive (TBool state)        { return component->setActive (state); }
-tresult PLUGIN_API OversizedBlockGuard::setState (IBStream* state)     { return component->setState (state); }
 tresult PLUGIN_API OversizedBlockGuard::getState (IBStream* state)     { return component->getState (state); }
+
+tresult PLUGIN_API OversizedBlockGuard::setState (IBStream* state)
+{
+    return component->setState (BoundedReadStream::wrap (state));
+}
 
 //==============================================================================================
 tresult PLUGIN_API OversizedBlockGuard::setBusArrangements (Vst::SpeakerArrangement* inputs, int32 numIns,
@@ -116,17 +131,32 @@ uint32 PLUGIN_API OversizedBlockGuard::getTailSamples()                    { ret
 
 tresult PLUGIN_API OversizedBlockGuard::setupProcessing (Vst::ProcessSetup& setup)
 {
+    // JUCE's client would size its scratch buffers for no samples at all, or prepare the plug-in
+    // for a rate it cannot filter at. What came before stays in force.
+    if (setup.maxSamplesPerBlock <= 0 || ! std::isfinite (setup.sampleRate) || setup.sampleRate <= 0.0)
+        return kInvalidArgument;
+
     const auto result = audioProcessor->setupProcessing (setup);
 
-    // JUCE's client sizes its scratch buffers for this maximum (on this call and on activation).
+    // JUCE's client sizes its scratch buffers for this maximum (on this call and on activation),
+    // and reads every block at this sample size, whatever the block itself says.
     if (result == kResultOk)
+    {
         announcedBlockSize.store (setup.maxSamplesPerBlock);
+        announcedDoublePrecision.store (setup.symbolicSampleSize == Vst::kSample64);
+    }
 
     return result;
 }
 
 tresult PLUGIN_API OversizedBlockGuard::process (Vst::ProcessData& data)
 {
+    // JUCE's client copies numSamples samples of every bus it is given, and counts buses and
+    // channels from the host's numbers without a check.
+    if (data.numSamples < 0 || ! busesCanBeRead (data.inputs, data.numInputs)
+        || ! busesCanBeRead (data.outputs, data.numOutputs))
+        return kInvalidArgument;
+
     const auto partSize = announcedBlockSize.load (std::memory_order_relaxed);
 
     if (data.numSamples <= partSize || partSize <= 0)
@@ -140,7 +170,7 @@ tresult OversizedBlockGuard::processInParts (Vst::ProcessData& data, int32 partS
     if (! partInputs.fits (data.inputs, data.numInputs) || ! partOutputs.fits (data.outputs, data.numOutputs))
         return kResultFalse;
 
-    const bool doublePrecision = data.symbolicSampleSize == Vst::kSample64;
+    const bool doublePrecision = announcedDoublePrecision.load (std::memory_order_relaxed);
     auto part = data;
     part.inputs = data.inputs != nullptr ? partInputs.buses.data() : nullptr;
     part.outputs = data.outputs != nullptr ? partOutputs.buses.data() : nullptr;
@@ -280,7 +310,7 @@ tresult PLUGIN_API OversizedBlockGuard::getUnitByBus (Vst::MediaType type, Vst::
 
 tresult PLUGIN_API OversizedBlockGuard::setUnitProgramData (int32 listOrUnitId, int32 programIndex, IBStream* data)
 {
-    return unitInfo->setUnitProgramData (listOrUnitId, programIndex, data);
+    return unitInfo->setUnitProgramData (listOrUnitId, programIndex, BoundedReadStream::wrap (data));
 }
 
 //==============================================================================================
