@@ -131,8 +131,9 @@ uint32 PLUGIN_API OversizedBlockGuard::getTailSamples()                    { ret
 
 tresult PLUGIN_API OversizedBlockGuard::setupProcessing (Vst::ProcessSetup& setup)
 {
-    // JUCE's client would size its scratch buffers for no samples at all, or prepare the plug-in
-    // for a rate it cannot filter at. What came before stays in force.
+    // JUCE's client would size its scratch buffers for no samples at all (and overflow them with
+    // the next block), or hand the plug-in a sample rate that is no rate. What came before stays
+    // in force. (A sample size it does not know JUCE's client refuses itself.)
     if (setup.maxSamplesPerBlock <= 0 || ! std::isfinite (setup.sampleRate) || setup.sampleRate <= 0.0)
         return kInvalidArgument;
 
