@@ -137,14 +137,17 @@ tresult PLUGIN_API OversizedBlockGuard::setupProcessing (Vst::ProcessSetup& setu
     if (setup.maxSamplesPerBlock <= 0 || ! std::isfinite (setup.sampleRate) || setup.sampleRate <= 0.0)
         return kInvalidArgument;
 
-    const auto result = audioProcessor->setupProcessing (setup);
+    // JUCE's client sizes its scratch buffers for the maximum (on this call and on activation),
+    // and reads every block at this sample size, whatever the block itself says. A larger maximum
+    // than it can be prepared for is told as the largest prepared block; larger blocks are split.
+    auto prepared = setup;
+    prepared.maxSamplesPerBlock = std::min (setup.maxSamplesPerBlock, largestPreparedBlock);
+    const auto result = audioProcessor->setupProcessing (prepared);
 
-    // JUCE's client sizes its scratch buffers for this maximum (on this call and on activation),
-    // and reads every block at this sample size, whatever the block itself says.
     if (result == kResultOk)
     {
-        announcedBlockSize.store (setup.maxSamplesPerBlock);
-        announcedDoublePrecision.store (setup.symbolicSampleSize == Vst::kSample64);
+        announcedBlockSize.store (prepared.maxSamplesPerBlock);
+        announcedDoublePrecision.store (prepared.symbolicSampleSize == Vst::kSample64);
     }
 
     return result;

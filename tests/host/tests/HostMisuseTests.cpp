@@ -98,6 +98,10 @@ TEST (HostMisuse, SetupsThatCannotBeProcessedAreRefusedAndChangeNothing)
         { "infinite sample rate", [] (auto& s) { s.sampleRate = infinity; }, kInvalidArgument },
         // JUCE's client refuses a sample size it does not know itself, with kResultFalse.
         { "unknown sample size", [] (auto& s) { s.symbolicSampleSize = 7; }, kResultFalse },
+        // Buffers for this many samples cannot be had; blocks this large could not be sent either.
+        // Taken, with room made for blocks of a size that can be.
+        { "more samples per block than memory holds", [] (auto& s) { s.maxSamplesPerBlock = std::numeric_limits<int32>::max(); },
+          kResultOk },
     };
 
     for (const auto& c : cases)
