@@ -1,5 +1,7 @@
 #include "processor/FiniteParameter.h"
 
+#include "storage/XmlTextGuard.h"
+
 #include <cmath>
 
 namespace
@@ -57,7 +59,13 @@ juce::String FiniteParameter::getText (float normalisedValue, int maximumLength)
 
 float FiniteParameter::getValueForText (const juce::String& text) const
 {
-    return inner().getValueForText (text);
+    // A text that reads as NaN ("nan") means no value; JUCE's range code would pass it on, and
+    // assert on the way.
+    if (std::isnan (XmlTextGuard::toFloat (text)))
+        return getDefaultValue();
+
+    const auto value = inner().getValueForText (text);
+    return std::isfinite (value) ? value : getDefaultValue();
 }
 
 const juce::NormalisableRange<float>& FiniteParameter::getNormalisableRange() const

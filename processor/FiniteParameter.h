@@ -31,6 +31,9 @@ public:
     bool isDiscrete() const override;
     bool isBoolean() const override;
     juce::String getText (float normalisedValue, int maximumLength) const override;
+
+    // The wrapped parameter's value for a text (normalised 0..1), except that a text that reads as
+    // NaN, or whose value would not be finite, gives the default. Any thread.
     float getValueForText (const juce::String& text) const override;
     const juce::NormalisableRange<float>& getNormalisableRange() const override;
 

@@ -1,4 +1,5 @@
 #include "processor/vst3/GuardedPluginFactory.h"
+#include "processor/vst3/FiniteControllerGuard.h"
 #include "processor/vst3/OversizedBlockGuard.h"
 
 #include <cstring>
@@ -70,23 +71,32 @@ tresult PLUGIN_API GuardedPluginFactory::setHostContext (FUnknown* context)
     return factory3 != nullptr ? factory3->setHostContext (context) : kNotImplemented;
 }
 
-bool GuardedPluginFactory::isAudioModuleClass (FIDString cid)
+GuardedPluginFactory::ClassKind GuardedPluginFactory::kindOfClass (FIDString cid)
 {
     for (int32 i = 0; i < factory->countClasses(); ++i)
     {
         PClassInfo info {};
 
-        if (factory->getClassInfo (i, &info) == kResultOk
-            && std::memcmp (info.cid, cid, sizeof (TUID)) == 0)
-            return std::strcmp (info.category, kVstAudioEffectClass) == 0;
+        if (factory->getClassInfo (i, &info) != kResultOk || std::memcmp (info.cid, cid, sizeof (TUID)) != 0)
+            continue;
+
+        if (std::strcmp (info.category, kVstAudioEffectClass) == 0)
+            return ClassKind::audioModule;
+
+        if (std::strcmp (info.category, kVstComponentControllerClass) == 0)
+            return ClassKind::editController;
+
+        return ClassKind::other;
     }
 
-    return false;
+    return ClassKind::other;
 }
 
 tresult PLUGIN_API GuardedPluginFactory::createInstance (FIDString cid, FIDString iid, void** obj)
 {
-    if (cid == nullptr || iid == nullptr || obj == nullptr || ! isAudioModuleClass (cid))
+    const auto kind = cid != nullptr && iid != nullptr && obj != nullptr ? kindOfClass (cid) : ClassKind::other;
+
+    if (kind == ClassKind::other)
         return factory->createInstance (cid, iid, obj);
 
     *obj = nullptr;
@@ -96,7 +106,9 @@ tresult PLUGIN_API GuardedPluginFactory::createInstance (FIDString cid, FIDStrin
     if (result != kResultOk || created == nullptr)
         return result != kResultOk ? result : kResultFalse;
 
-    auto* guard = OversizedBlockGuard::wrap (created);
+    FUnknown* guard = kind == ClassKind::audioModule
+                        ? static_cast<FUnknown*> (static_cast<Vst::IComponent*> (OversizedBlockGuard::wrap (created)))
+                        : static_cast<FUnknown*> (static_cast<Vst::IEditController*> (FiniteControllerGuard::wrap (created)));
     created->release();
 
     if (guard == nullptr)

@@ -3,8 +3,9 @@
 #include "processor/vst3/Vst3Object.h"
 
 // The module's plug-in factory: JUCE's VST3 factory with every audio module it makes placed behind
-// an OversizedBlockGuard. Everything else (class records, the edit controller) is JUCE's, passed
-// on unchanged. The module's GetPluginFactory entry point hands it out. Host's message thread.
+// an OversizedBlockGuard and every edit controller behind a FiniteControllerGuard. Everything else
+// (the class records) is JUCE's, passed on unchanged. The module's GetPluginFactory entry point
+// hands it out. Host's message thread.
 class GuardedPluginFactory final : public Vst3Object<Steinberg::IPluginFactory3>
 {
 public:
@@ -24,7 +25,8 @@ public:
 private:
     ~GuardedPluginFactory() override;
 
-    bool isAudioModuleClass (Steinberg::FIDString cid);
+    enum class ClassKind { audioModule, editController, other };
+    ClassKind kindOfClass (Steinberg::FIDString cid);
 
     Steinberg::IPtr<Steinberg::IPluginFactory> factory;
     Steinberg::IPtr<Steinberg::IPluginFactory2> factory2;

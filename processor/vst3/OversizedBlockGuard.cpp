@@ -1,8 +1,10 @@
 #include "processor/vst3/OversizedBlockGuard.h"
+#include "processor/vst3/BoundedReadStream.h"
 
 #include "processor/StateRestoreReport.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 using namespace Steinberg;
@@ -13,6 +15,15 @@ template <typename Interface>
 bool matches (const TUID iid) noexcept
 {
     return FUnknownPrivate::iidEqual (iid, Interface::iid);
+}
+
+// A bus list JUCE's client can walk: no negative counts, and buses behind any count it is given.
+bool busesCanBeRead (const Vst::AudioBusBuffers* buses, int32 count) noexcept
+{
+    if (count < 0 || (count > 0 && buses == nullptr))
+        return false;
+
+    return std::all_of (buses, buses + count, [] (const Vst::AudioBusBuffers& bus) { return bus.numChannels >= 0; });
 }
 } // namespace
 
@@ -96,16 +107,16 @@ tresult PLUGIN_API OversizedBlockGuard::activateBus (Vst::MediaType type, Vst::B
 }
 
 tresult PLUGIN_API OversizedBlockGuard::setActive (TBool state)        { return component->setActive (state); }
+tresult PLUGIN_API OversizedBlockGuard::getState (IBStream* state)     { return component->getState (state); }
+
 tresult PLUGIN_API OversizedBlockGuard::setState (IBStream* state)
 {
     // JUCE's client answers success for every stream it could read, whatever the plug-in made of
     // the bytes; a host told so would keep a project that silently lost its settings.
     const StateRestoreReport::Listener restore;
-    const auto result = component->setState (state);
+    const auto result = component->setState (BoundedReadStream::wrap (state));
     return result == kResultOk && ! restore.wasRestored() ? kResultFalse : result;
 }
-
-tresult PLUGIN_API OversizedBlockGuard::getState (IBStream* state)     { return component->getState (state); }
 
 //==============================================================================================
 tresult PLUGIN_API OversizedBlockGuard::setBusArrangements (Vst::SpeakerArrangement* inputs, int32 numIns,
@@ -126,17 +137,36 @@ uint32 PLUGIN_API OversizedBlockGuard::getTailSamples()                    { ret
 
 tresult PLUGIN_API OversizedBlockGuard::setupProcessing (Vst::ProcessSetup& setup)
 {
-    const auto result = audioProcessor->setupProcessing (setup);
+    // JUCE's client would size its scratch buffers for no samples at all (and overflow them with
+    // the next block), or hand the plug-in a sample rate that is no rate. What came before stays
+    // in force. (A sample size it does not know JUCE's client refuses itself.)
+    if (setup.maxSamplesPerBlock <= 0 || ! std::isfinite (setup.sampleRate) || setup.sampleRate <= 0.0)
+        return kInvalidArgument;
 
-    // JUCE's client sizes its scratch buffers for this maximum (on this call and on activation).
+    // JUCE's client sizes its scratch buffers for the maximum (on this call and on activation),
+    // and reads every block at this sample size, whatever the block itself says. A larger maximum
+    // than it can be prepared for is told as the largest prepared block; larger blocks are split.
+    auto prepared = setup;
+    prepared.maxSamplesPerBlock = std::min (setup.maxSamplesPerBlock, largestPreparedBlock);
+    const auto result = audioProcessor->setupProcessing (prepared);
+
     if (result == kResultOk)
-        announcedBlockSize.store (setup.maxSamplesPerBlock);
+    {
+        announcedBlockSize.store (prepared.maxSamplesPerBlock);
+        announcedDoublePrecision.store (prepared.symbolicSampleSize == Vst::kSample64);
+    }
 
     return result;
 }
 
 tresult PLUGIN_API OversizedBlockGuard::process (Vst::ProcessData& data)
 {
+    // JUCE's client copies numSamples samples of every bus it is given, and counts buses and
+    // channels from the host's numbers without a check.
+    if (data.numSamples < 0 || ! busesCanBeRead (data.inputs, data.numInputs)
+        || ! busesCanBeRead (data.outputs, data.numOutputs))
+        return kInvalidArgument;
+
     const auto partSize = announcedBlockSize.load (std::memory_order_relaxed);
 
     if (data.numSamples <= partSize || partSize <= 0)
@@ -150,7 +180,7 @@ tresult OversizedBlockGuard::processInParts (Vst::ProcessData& data, int32 partS
     if (! partInputs.fits (data.inputs, data.numInputs) || ! partOutputs.fits (data.outputs, data.numOutputs))
         return kResultFalse;
 
-    const bool doublePrecision = data.symbolicSampleSize == Vst::kSample64;
+    const bool doublePrecision = announcedDoublePrecision.load (std::memory_order_relaxed);
     auto part = data;
     part.inputs = data.inputs != nullptr ? partInputs.buses.data() : nullptr;
     part.outputs = data.outputs != nullptr ? partOutputs.buses.data() : nullptr;
@@ -290,7 +320,7 @@ tresult PLUGIN_API OversizedBlockGuard::getUnitByBus (Vst::MediaType type, Vst::
 
 tresult PLUGIN_API OversizedBlockGuard::setUnitProgramData (int32 listOrUnitId, int32 programIndex, IBStream* data)
 {
-    return unitInfo->setUnitProgramData (listOrUnitId, programIndex, data);
+    return unitInfo->setUnitProgramData (listOrUnitId, programIndex, BoundedReadStream::wrap (data));
 }
 
 //==============================================================================================

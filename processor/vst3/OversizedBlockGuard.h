@@ -5,12 +5,17 @@
 #include <array>
 
 // Stands in front of the audio module that JUCE's VST3 client makes and passes every call on to it
-// unchanged, except one: a process call with more samples than the host announced in
+// unchanged, except these: a process call with more samples than the host announced in
 // setupProcessing is split into blocks of the announced size. JUCE 7.0.5's client copies a host
 // block into scratch buffers sized for the announced maximum before any of the plug-in's code
-// runs, so an oversized block would overflow them. The VST3 rules forbid such a host; this keeps
-// our module from crashing in one. Besides, setState answers kResultFalse when the plug-in
-// restored nothing from the stream (see StateRestoreReport), where JUCE's client says success.
+// runs, so an oversized block would overflow them. A maximum above largestPreparedBlock (up to
+// 2^31 - 1, which no memory holds) is taken as that size, and larger blocks are split too. What
+// cannot be processed at all is refused with kInvalidArgument before JUCE's client sees it: a
+// set-up for blocks of no samples or for a sample rate that is not a positive number, a process
+// call with a negative count of samples, buses or channels, or with a count of buses but no buses.
+// A saved state is read through a BoundedReadStream, and setState answers kResultFalse when the
+// plug-in restored nothing from it (see StateRestoreReport), where JUCE's client says success.
+// The VST3 rules forbid such a host; this keeps our module from crashing in one.
 //
 // Calls arrive on the threads the VST3 rules give them: process on the host's audio thread, the
 // rest on its message thread. The audio thread allocates nothing here.
@@ -89,6 +94,10 @@ private:
     // Splits one oversized block; false when the host's buses do not fit the fixed tables.
     Steinberg::tresult processInParts (Steinberg::Vst::ProcessData& data, Steinberg::int32 partSize);
 
+    // The most samples a block JUCE's client is prepared for may have: its scratch buffers then
+    // take 24 MB (two channels, 32-bit and 64-bit). About 22 s at 48 kHz.
+    static constexpr Steinberg::int32 largestPreparedBlock = 1 << 20;
+
     static constexpr int maxBuses = 4;
     static constexpr int maxChannelsPerBus = 32;
 
@@ -108,8 +117,10 @@ private:
     Steinberg::IPtr<Steinberg::Vst::IUnitInfo> unitInfo;
     Steinberg::IPtr<Steinberg::Vst::IProcessContextRequirements> contextRequirements;
 
-    // The largest block the host announced; JUCE's client assumes 1024 until it is told.
+    // The largest block the host announced; JUCE's client assumes 1024 until it is told. And
+    // whether it announced 64-bit samples (JUCE's client starts with 32-bit).
     std::atomic<Steinberg::int32> announcedBlockSize { 1024 };
+    std::atomic<bool> announcedDoublePrecision { false };
 
     PartBuses partInputs, partOutputs;   // the audio thread's, for split blocks
 

@@ -197,3 +197,27 @@ TEST (Parameters, ValuesFromTheHostThatAreNotFiniteLeaveTheDefault)
         }
     }
 }
+
+TEST (Parameters, TypedTextsGiveOnlyFiniteValues)
+{
+    TessalineProcessor processor;
+
+    for (const auto& c : parameterCases)
+    {
+        if (c.index == 8)
+            continue;   // the verdict reads grade names only
+
+        auto* parameter = processor.getParameters()[c.index];
+        SCOPED_TRACE (c.id);
+
+        // A text that reads as NaN has no value: the default stands in, as for a NaN from the host.
+        for (const auto* text : { "nan", "NaN", "-nan", "nan Hz" })
+            EXPECT_EQ (parameter->getValueForText (text), parameter->getDefaultValue()) << text;
+
+        for (const auto* text : { "inf", "-inf", "1e999" })
+        {
+            const auto value = parameter->getValueForText (text);
+            EXPECT_TRUE (value >= 0.0f && value <= 1.0f) << text << " reads as " << value;
+        }
+    }
+}

@@ -232,3 +232,98 @@ TEST (Parameters, ValuesThatAreNotFiniteFromTheHostBecomeTheDefaults)
 
     processor.stop();
 }
+
+TEST (Parameters, TheControllerNeitherTakesNorGivesValuesThatAreNotFinite)
+{
+    using namespace Steinberg;
+
+    auto plugin = loadBundle();
+    ASSERT_NE (plugin, nullptr);
+    auto& probe = plugin->getController();
+    auto& controller = probe.getEditController();
+
+    const double values[] = { std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                              -std::numeric_limits<double>::infinity() };
+    const char* texts[] = { "nan", "NaN", "-nan", "inf", "-inf", "infinity" };
+
+    const auto isNormalised = [] (double v) { return v >= 0.0 && v <= 1.0; };   // false for NaN
+
+    std::vector<double> before;
+
+    for (int i = 0; i < probe.getNumParameters(); ++i)
+        before.push_back (probe.getNormalisedValue (probe.getParameter (i)->id));
+
+    // Every parameter, the meter and JUCE's bypass included.
+    for (int i = 0; i < probe.getNumParameters(); ++i)
+    {
+        const auto id = probe.getParameter (i)->id;
+        SCOPED_TRACE (probe.getParameter (i)->title);
+
+        for (const auto value : values)
+        {
+            SCOPED_TRACE (value);
+            EXPECT_EQ (controller.setParamNormalized (id, value), kInvalidArgument);
+            EXPECT_TRUE (std::isfinite (controller.normalizedParamToPlain (id, value)));
+            EXPECT_TRUE (isNormalised (controller.plainParamToNormalized (id, value)));
+
+            Vst::String128 text {};
+            EXPECT_EQ (controller.getParamStringByValue (id, value, text), kInvalidArgument);
+        }
+
+        for (const auto* text : texts)
+        {
+            if (const auto value = probe.getValueForText (id, text); value.has_value())
+            {
+                EXPECT_TRUE (isNormalised (*value)) << text << " reads as " << *value;
+            }
+        }
+    }
+
+    for (int i = 0; i < probe.getNumParameters(); ++i)
+    {
+        const auto value = probe.getNormalisedValue (probe.getParameter (i)->id);
+        EXPECT_TRUE (isNormalised (value)) << probe.getParameter (i)->title << ": " << value;
+        EXPECT_EQ (value, before[(size_t) i]) << probe.getParameter (i)->title;
+    }
+
+    for (const auto* parameter : plugin->getInstance().getParameters())
+        EXPECT_TRUE (isNormalised (parameter->getValue())) << parameter->getName (100);
+}
+
+TEST (Parameters, TheControllerOffersEachOfItsInterfacesAsOneObject)
+{
+    using namespace Steinberg;
+
+    auto plugin = loadBundle();
+    ASSERT_NE (plugin, nullptr);
+    auto& controller = plugin->getController().getEditController();
+
+    FUnknown* identity = nullptr;
+    ASSERT_EQ (controller.queryInterface (FUnknown::iid, reinterpret_cast<void**> (&identity)), kResultOk);
+    const auto heldIdentity = owned (identity);
+
+    const struct
+    {
+        const char* name;
+        const FUID& iid;
+    } interfaces[] = {
+        { "IPluginBase", IPluginBase::iid }, { "IEditController", Vst::IEditController::iid },
+        { "IEditController2", Vst::IEditController2::iid }, { "IConnectionPoint", Vst::IConnectionPoint::iid },
+        { "IMidiMapping", Vst::IMidiMapping::iid }, { "IUnitInfo", Vst::IUnitInfo::iid },
+        { "IInfoListener", Vst::ChannelContext::IInfoListener::iid },
+    };
+
+    for (const auto& i : interfaces)
+    {
+        SCOPED_TRACE (i.name);
+        FUnknown* found = nullptr;
+        ASSERT_EQ (controller.queryInterface (i.iid, reinterpret_cast<void**> (&found)), kResultOk);
+        const auto held = owned (found);
+
+        // Asked again from there, the object is the same one, as COM's rules require.
+        FUnknown* again = nullptr;
+        ASSERT_EQ (found->queryInterface (FUnknown::iid, reinterpret_cast<void**> (&again)), kResultOk);
+        EXPECT_EQ (again, identity);
+        again->release();
+    }
+}

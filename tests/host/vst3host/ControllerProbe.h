@@ -63,6 +63,9 @@ public:
 
     Steinberg::Vst::IComponent& getComponent() const noexcept   { return *component; }
 
+    /** The controller itself, for calls made the way a host that breaks the VST3 rules makes them. */
+    Steinberg::Vst::IEditController& getEditController() const noexcept   { return *controller; }
+
     /** What the plug-in asked of this controller's host: the controller's component handler. */
     RecordingComponentHandler& getHandler() const noexcept      { return *handler; }
 

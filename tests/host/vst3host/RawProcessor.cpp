@@ -56,16 +56,29 @@ bool RawProcessor::start (const Setup& setup, juce::String& error)
         return false;
     }
 
-    if (component.setActive (true) != kResultOk)
+    outputBuffer.setSize (2, setup.maxBlockSize);
+    return resume (error);
+}
+
+bool RawProcessor::resume (juce::String& error)
+{
+    if (running)
+        return true;
+
+    if (probe.getComponent().setActive (true) != kResultOk)
     {
         error = "setActive failed";
         return false;
     }
 
     processor->setProcessing (true);
-    outputBuffer.setSize (2, setup.maxBlockSize);
     running = true;
     return true;
+}
+
+void RawProcessor::setBlockAdjuster (std::function<void (Vst::ProcessData&)> adjuster)
+{
+    blockAdjuster = std::move (adjuster);
 }
 
 void RawProcessor::setParameter (Vst::ParamID id, double normalised)
@@ -100,6 +113,9 @@ bool RawProcessor::processBlock (juce::AudioBuffer<float>& buffer)
     data.outputs = &output;
     data.inputParameterChanges = &inputChanges;
     data.outputParameterChanges = &outputChanges;
+
+    if (blockAdjuster)
+        blockAdjuster (data);
 
     outputChanges.clear();
     const auto result = processor->process (data);

@@ -3,6 +3,8 @@
 #include "host/vst3host/ControllerProbe.h"
 #include "host/vst3host/ParameterChangeList.h"
 
+#include <functional>
+
 /** Drives a hosted component through its own IAudioProcessor, the way a plain VST3 host does:
     bus arrangement, bus activation, processing set-up, activation, then process calls that carry
     parameter changes in and out. Every output parameter change is passed on to the probe's
@@ -34,6 +36,17 @@ public:
         component refuses a step. */
     bool start (const Setup& setup, juce::String& error);
 
+    /** Activates the component and starts processing again after stop, with the set-up of the last
+        start and without a new setupProcessing. False, with error set, when the component refuses. */
+    bool resume (juce::String& error);
+
+    /** Changes every block's ProcessData just before it is sent, as a host that breaks the VST3
+        rules would; an empty function sends blocks as they are. */
+    void setBlockAdjuster (std::function<void (Steinberg::Vst::ProcessData&)> adjuster);
+
+    /** The component's processing interface, for calls a test makes itself. */
+    Steinberg::Vst::IAudioProcessor& getAudioProcessor() const noexcept   { return *processor; }
+
     /** Queues a change for the start of the next block, and tells the controller, as a host's
         automation does. */
     void setParameter (Steinberg::Vst::ParamID id, double normalised);
@@ -55,6 +68,7 @@ private:
     bool running = false;
     ParameterChangeList inputChanges, outputChanges;
     juce::AudioBuffer<float> outputBuffer;
+    std::function<void (Steinberg::Vst::ProcessData&)> blockAdjuster;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RawProcessor)
 };

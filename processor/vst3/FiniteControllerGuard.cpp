@@ -1,0 +1,259 @@
+#include "processor/vst3/FiniteControllerGuard.h"
+#include "processor/vst3/BoundedReadStream.h"
+
+#include <cmath>
+
+using namespace Steinberg;
+
+namespace
+{
+template <typename Interface>
+bool matches (const TUID iid) noexcept
+{
+    return FUnknownPrivate::iidEqual (iid, Interface::iid);
+}
+
+constexpr Vst::ParamValue lowestNormalised = 0.0, highestNormalised = 1.0;
+
+bool isFinite (Vst::ParamValue value) noexcept  { return std::isfinite (value); }
+
+Vst::ParamValue withinNormalisedRange (Vst::ParamValue value) noexcept
+{
+    return juce::jlimit (lowestNormalised, highestNormalised, value);
+}
+} // namespace
+
+FiniteControllerGuard* FiniteControllerGuard::wrap (FUnknown* juceController)
+{
+    auto* guard = new FiniteControllerGuard();
+    guard->controller = queryFrom<Vst::IEditController> (juceController);
+    guard->controller2 = queryFrom<Vst::IEditController2> (juceController);
+    guard->connectionPoint = queryFrom<Vst::IConnectionPoint> (juceController);
+    guard->midiMapping = queryFrom<Vst::IMidiMapping> (juceController);
+    guard->unitInfo = queryFrom<Vst::IUnitInfo> (juceController);
+    guard->infoListener = queryFrom<Vst::ChannelContext::IInfoListener> (juceController);
+
+    if (guard->controller == nullptr || guard->controller2 == nullptr || guard->connectionPoint == nullptr
+        || guard->midiMapping == nullptr || guard->unitInfo == nullptr || guard->infoListener == nullptr)
+    {
+        guard->release();
+        return nullptr;
+    }
+
+    return guard;
+}
+
+FiniteControllerGuard::~FiniteControllerGuard() = default;
+
+//==============================================================================================
+tresult PLUGIN_API FiniteControllerGuard::queryInterface (const TUID iid, void** obj)
+{
+    if (obj == nullptr)
+        return kInvalidArgument;
+
+    const auto give = [this, obj] (auto* implementation)
+    {
+        addRef();
+        *obj = implementation;
+        return kResultOk;
+    };
+
+    if (matches<FUnknown> (iid) || matches<IPluginBase> (iid) || matches<Vst::IEditController> (iid))
+        return give (static_cast<Vst::IEditController*> (this));
+
+    if (matches<Vst::IEditController2> (iid))
+        return give (static_cast<Vst::IEditController2*> (this));
+
+    if (matches<Vst::IConnectionPoint> (iid))
+        return give (static_cast<Vst::IConnectionPoint*> (this));
+
+    if (matches<Vst::IMidiMapping> (iid))
+        return give (static_cast<Vst::IMidiMapping*> (this));
+
+    if (matches<Vst::IUnitInfo> (iid))
+        return give (static_cast<Vst::IUnitInfo*> (this));
+
+    if (matches<Vst::ChannelContext::IInfoListener> (iid))
+        return give (static_cast<Vst::ChannelContext::IInfoListener*> (this));
+
+    // JUCE's component finds its controller through a private interface of the controller.
+    return controller->queryInterface (iid, obj);
+}
+
+//==============================================================================================
+tresult PLUGIN_API FiniteControllerGuard::initialize (FUnknown* context) { return controller->initialize (context); }
+tresult PLUGIN_API FiniteControllerGuard::terminate()                   { return controller->terminate(); }
+
+tresult PLUGIN_API FiniteControllerGuard::setComponentState (IBStream* state)
+{
+    return controller->setComponentState (BoundedReadStream::wrap (state));
+}
+
+tresult PLUGIN_API FiniteControllerGuard::setState (IBStream* state)
+{
+    return controller->setState (BoundedReadStream::wrap (state));
+}
+
+tresult PLUGIN_API FiniteControllerGuard::getState (IBStream* state) { return controller->getState (state); }
+int32 PLUGIN_API FiniteControllerGuard::getParameterCount()          { return controller->getParameterCount(); }
+
+tresult PLUGIN_API FiniteControllerGuard::getParameterInfo (int32 paramIndex, Vst::ParameterInfo& info)
+{
+    const auto result = controller->getParameterInfo (paramIndex, info);
+
+    if (result == kResultOk)
+        info.defaultNormalizedValue = isFinite (info.defaultNormalizedValue)
+                                        ? withinNormalisedRange (info.defaultNormalizedValue)
+                                        : lowestNormalised;
+
+    return result;
+}
+
+tresult PLUGIN_API FiniteControllerGuard::getParamStringByValue (Vst::ParamID id, Vst::ParamValue valueNormalized,
+                                                                 Vst::String128 string)
+{
+    if (! isFinite (valueNormalized))
+        return kInvalidArgument;
+
+    return controller->getParamStringByValue (id, valueNormalized, string);
+}
+
+tresult PLUGIN_API FiniteControllerGuard::getParamValueByString (Vst::ParamID id, Vst::TChar* string,
+                                                                 Vst::ParamValue& valueNormalized)
+{
+    Vst::ParamValue read = 0.0;
+    const auto result = controller->getParamValueByString (id, string, read);
+
+    if (result != kResultOk)
+        return result;
+
+    if (! isFinite (read))
+        return kResultFalse;
+
+    valueNormalized = withinNormalisedRange (read);
+    return kResultOk;
+}
+
+Vst::ParamValue PLUGIN_API FiniteControllerGuard::normalizedParamToPlain (Vst::ParamID id, Vst::ParamValue valueNormalized)
+{
+    const auto plain = controller->normalizedParamToPlain (id, isFinite (valueNormalized) ? valueNormalized
+                                                                                          : defaultNormalised (id));
+    return isFinite (plain) ? plain : 0.0;
+}
+
+Vst::ParamValue PLUGIN_API FiniteControllerGuard::plainParamToNormalized (Vst::ParamID id, Vst::ParamValue plainValue)
+{
+    if (! isFinite (plainValue))
+        return defaultNormalised (id);
+
+    const auto normalised = controller->plainParamToNormalized (id, plainValue);
+    return isFinite (normalised) ? withinNormalisedRange (normalised) : defaultNormalised (id);
+}
+
+Vst::ParamValue PLUGIN_API FiniteControllerGuard::getParamNormalized (Vst::ParamID id)
+{
+    const auto value = controller->getParamNormalized (id);
+    return isFinite (value) ? withinNormalisedRange (value) : defaultNormalised (id);
+}
+
+tresult PLUGIN_API FiniteControllerGuard::setParamNormalized (Vst::ParamID id, Vst::ParamValue value)
+{
+    if (! isFinite (value))
+        return kInvalidArgument;
+
+    return controller->setParamNormalized (id, value);
+}
+
+tresult PLUGIN_API FiniteControllerGuard::setComponentHandler (Vst::IComponentHandler* handler)
+{
+    return controller->setComponentHandler (handler);
+}
+
+IPlugView* PLUGIN_API FiniteControllerGuard::createView (FIDString name) { return controller->createView (name); }
+
+Vst::ParamValue FiniteControllerGuard::defaultNormalised (Vst::ParamID id)
+{
+    for (int32 i = 0; i < controller->getParameterCount(); ++i)
+    {
+        Vst::ParameterInfo info {};
+
+        if (getParameterInfo (i, info) == kResultOk && info.id == id)
+            return info.defaultNormalizedValue;
+    }
+
+    return lowestNormalised;
+}
+
+//==============================================================================================
+tresult PLUGIN_API FiniteControllerGuard::setKnobMode (Vst::KnobMode mode)  { return controller2->setKnobMode (mode); }
+tresult PLUGIN_API FiniteControllerGuard::openHelp (TBool onlyCheck)        { return controller2->openHelp (onlyCheck); }
+tresult PLUGIN_API FiniteControllerGuard::openAboutBox (TBool onlyCheck)    { return controller2->openAboutBox (onlyCheck); }
+
+//==============================================================================================
+tresult PLUGIN_API FiniteControllerGuard::connect (Vst::IConnectionPoint* other)    { return connectionPoint->connect (other); }
+tresult PLUGIN_API FiniteControllerGuard::disconnect (Vst::IConnectionPoint* other) { return connectionPoint->disconnect (other); }
+tresult PLUGIN_API FiniteControllerGuard::notify (Vst::IMessage* message)           { return connectionPoint->notify (message); }
+
+//==============================================================================================
+tresult PLUGIN_API FiniteControllerGuard::getMidiControllerAssignment (int32 busIndex, int16 channel,
+                                                                       Vst::CtrlNumber midiControllerNumber, Vst::ParamID& id)
+{
+    return midiMapping->getMidiControllerAssignment (busIndex, channel, midiControllerNumber, id);
+}
+
+//==============================================================================================
+int32 PLUGIN_API FiniteControllerGuard::getUnitCount() { return unitInfo->getUnitCount(); }
+
+tresult PLUGIN_API FiniteControllerGuard::getUnitInfo (int32 unitIndex, Vst::UnitInfo& info)
+{
+    return unitInfo->getUnitInfo (unitIndex, info);
+}
+
+int32 PLUGIN_API FiniteControllerGuard::getProgramListCount() { return unitInfo->getProgramListCount(); }
+
+tresult PLUGIN_API FiniteControllerGuard::getProgramListInfo (int32 listIndex, Vst::ProgramListInfo& info)
+{
+    return unitInfo->getProgramListInfo (listIndex, info);
+}
+
+tresult PLUGIN_API FiniteControllerGuard::getProgramName (Vst::ProgramListID listId, int32 programIndex, Vst::String128 name)
+{
+    return unitInfo->getProgramName (listId, programIndex, name);
+}
+
+tresult PLUGIN_API FiniteControllerGuard::getProgramInfo (Vst::ProgramListID listId, int32 programIndex,
+                                                          Vst::CString attributeId, Vst::String128 attributeValue)
+{
+    return unitInfo->getProgramInfo (listId, programIndex, attributeId, attributeValue);
+}
+
+tresult PLUGIN_API FiniteControllerGuard::hasProgramPitchNames (Vst::ProgramListID listId, int32 programIndex)
+{
+    return unitInfo->hasProgramPitchNames (listId, programIndex);
+}
+
+tresult PLUGIN_API FiniteControllerGuard::getProgramPitchName (Vst::ProgramListID listId, int32 programIndex,
+                                                               int16 midiPitch, Vst::String128 name)
+{
+    return unitInfo->getProgramPitchName (listId, programIndex, midiPitch, name);
+}
+
+Vst::UnitID PLUGIN_API FiniteControllerGuard::getSelectedUnit()           { return unitInfo->getSelectedUnit(); }
+tresult PLUGIN_API FiniteControllerGuard::selectUnit (Vst::UnitID unitId) { return unitInfo->selectUnit (unitId); }
+
+tresult PLUGIN_API FiniteControllerGuard::getUnitByBus (Vst::MediaType type, Vst::BusDirection dir, int32 busIndex,
+                                                        int32 channel, Vst::UnitID& unitId)
+{
+    return unitInfo->getUnitByBus (type, dir, busIndex, channel, unitId);
+}
+
+tresult PLUGIN_API FiniteControllerGuard::setUnitProgramData (int32 listOrUnitId, int32 programIndex, IBStream* data)
+{
+    return unitInfo->setUnitProgramData (listOrUnitId, programIndex, BoundedReadStream::wrap (data));
+}
+
+//==============================================================================================
+tresult PLUGIN_API FiniteControllerGuard::setChannelContextInfos (Vst::IAttributeList* list)
+{
+    return infoListener->setChannelContextInfos (list);
+}

@@ -1,0 +1,109 @@
+#pragma once
+
+#include "processor/vst3/Vst3Object.h"
+
+// Stands in front of the edit controller that JUCE's VST3 client makes and passes every call on
+// to it, except that no value that is not finite goes in or comes out. JUCE 7.0.5's controller
+// keeps whatever normalised value a host sets (its range check lets NaN through) and hands it back
+// from then on: to the host, in its automation and in its texts. While the host plays, such a
+// value never even reaches the plug-in's parameter, which would replace it with its default; the
+// meter and JUCE's own bypass parameter never replace one at all. So here:
+//  - a value that is not finite is refused with kInvalidArgument (setParamNormalized,
+//    getParamStringByValue), and nothing changes;
+//  - a text whose value is not finite is not read (getParamValueByString answers kResultFalse);
+//  - a conversion of a value that is not finite converts the parameter's default instead, and a
+//    normalised value handed out lies within 0..1;
+//  - a state is read through a BoundedReadStream.
+//
+// The host's message thread, as the VST3 rules have every call of an edit controller.
+class FiniteControllerGuard final : public Vst3Object<Steinberg::Vst::IEditController,
+                                                       Steinberg::Vst::IEditController2,
+                                                       Steinberg::Vst::IConnectionPoint,
+                                                       Steinberg::Vst::IMidiMapping,
+                                                       Steinberg::Vst::IUnitInfo,
+                                                       Steinberg::Vst::ChannelContext::IInfoListener>
+{
+public:
+    // Takes a reference to JUCE's controller. Null when it lacks an interface JUCE's has.
+    static FiniteControllerGuard* wrap (Steinberg::FUnknown* juceController);
+
+    // FUnknown: our interfaces are ours; any other is JUCE's own (the private ids through which
+    // JUCE's component and controller find each other once connected).
+    Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID iid, void** obj) override;
+
+    // IPluginBase, IEditController. Normalised values are 0..1.
+    Steinberg::tresult PLUGIN_API initialize (Steinberg::FUnknown* context) override;
+    Steinberg::tresult PLUGIN_API terminate() override;
+    Steinberg::tresult PLUGIN_API setComponentState (Steinberg::IBStream* state) override;
+    Steinberg::tresult PLUGIN_API setState (Steinberg::IBStream* state) override;
+    Steinberg::tresult PLUGIN_API getState (Steinberg::IBStream* state) override;
+    Steinberg::int32 PLUGIN_API getParameterCount() override;
+    Steinberg::tresult PLUGIN_API getParameterInfo (Steinberg::int32 paramIndex, Steinberg::Vst::ParameterInfo& info) override;
+    Steinberg::tresult PLUGIN_API getParamStringByValue (Steinberg::Vst::ParamID id, Steinberg::Vst::ParamValue valueNormalized,
+                                                         Steinberg::Vst::String128 string) override;
+    Steinberg::tresult PLUGIN_API getParamValueByString (Steinberg::Vst::ParamID id, Steinberg::Vst::TChar* string,
+                                                         Steinberg::Vst::ParamValue& valueNormalized) override;
+    Steinberg::Vst::ParamValue PLUGIN_API normalizedParamToPlain (Steinberg::Vst::ParamID id,
+                                                                  Steinberg::Vst::ParamValue valueNormalized) override;
+    Steinberg::Vst::ParamValue PLUGIN_API plainParamToNormalized (Steinberg::Vst::ParamID id,
+                                                                  Steinberg::Vst::ParamValue plainValue) override;
+    Steinberg::Vst::ParamValue PLUGIN_API getParamNormalized (Steinberg::Vst::ParamID id) override;
+    Steinberg::tresult PLUGIN_API setParamNormalized (Steinberg::Vst::ParamID id, Steinberg::Vst::ParamValue value) override;
+    Steinberg::tresult PLUGIN_API setComponentHandler (Steinberg::Vst::IComponentHandler* handler) override;
+    Steinberg::IPlugView* PLUGIN_API createView (Steinberg::FIDString name) override;
+
+    // IEditController2
+    Steinberg::tresult PLUGIN_API setKnobMode (Steinberg::Vst::KnobMode mode) override;
+    Steinberg::tresult PLUGIN_API openHelp (Steinberg::TBool onlyCheck) override;
+    Steinberg::tresult PLUGIN_API openAboutBox (Steinberg::TBool onlyCheck) override;
+
+    // IConnectionPoint
+    Steinberg::tresult PLUGIN_API connect (Steinberg::Vst::IConnectionPoint* other) override;
+    Steinberg::tresult PLUGIN_API disconnect (Steinberg::Vst::IConnectionPoint* other) override;
+    Steinberg::tresult PLUGIN_API notify (Steinberg::Vst::IMessage* message) override;
+
+    // IMidiMapping
+    Steinberg::tresult PLUGIN_API getMidiControllerAssignment (Steinberg::int32 busIndex, Steinberg::int16 channel,
+                                                               Steinberg::Vst::CtrlNumber midiControllerNumber,
+                                                               Steinberg::Vst::ParamID& id) override;
+
+    // IUnitInfo
+    Steinberg::int32 PLUGIN_API getUnitCount() override;
+    Steinberg::tresult PLUGIN_API getUnitInfo (Steinberg::int32 unitIndex, Steinberg::Vst::UnitInfo& info) override;
+    Steinberg::int32 PLUGIN_API getProgramListCount() override;
+    Steinberg::tresult PLUGIN_API getProgramListInfo (Steinberg::int32 listIndex, Steinberg::Vst::ProgramListInfo& info) override;
+    Steinberg::tresult PLUGIN_API getProgramName (Steinberg::Vst::ProgramListID listId, Steinberg::int32 programIndex,
+                                                  Steinberg::Vst::String128 name) override;
+    Steinberg::tresult PLUGIN_API getProgramInfo (Steinberg::Vst::ProgramListID listId, Steinberg::int32 programIndex,
+                                                  Steinberg::Vst::CString attributeId, Steinberg::Vst::String128 attributeValue) override;
+    Steinberg::tresult PLUGIN_API hasProgramPitchNames (Steinberg::Vst::ProgramListID listId, Steinberg::int32 programIndex) override;
+    Steinberg::tresult PLUGIN_API getProgramPitchName (Steinberg::Vst::ProgramListID listId, Steinberg::int32 programIndex,
+                                                       Steinberg::int16 midiPitch, Steinberg::Vst::String128 name) override;
+    Steinberg::Vst::UnitID PLUGIN_API getSelectedUnit() override;
+    Steinberg::tresult PLUGIN_API selectUnit (Steinberg::Vst::UnitID unitId) override;
+    Steinberg::tresult PLUGIN_API getUnitByBus (Steinberg::Vst::MediaType type, Steinberg::Vst::BusDirection dir,
+                                                Steinberg::int32 busIndex, Steinberg::int32 channel,
+                                                Steinberg::Vst::UnitID& unitId) override;
+    Steinberg::tresult PLUGIN_API setUnitProgramData (Steinberg::int32 listOrUnitId, Steinberg::int32 programIndex,
+                                                      Steinberg::IBStream* data) override;
+
+    // IInfoListener
+    Steinberg::tresult PLUGIN_API setChannelContextInfos (Steinberg::Vst::IAttributeList* list) override;
+
+private:
+    FiniteControllerGuard() = default;
+    ~FiniteControllerGuard() override;
+
+    // The parameter's default normalised value as its ParameterInfo gives it, within 0..1; 0 for
+    // an id the controller does not know.
+    Steinberg::Vst::ParamValue defaultNormalised (Steinberg::Vst::ParamID id);
+
+    Steinberg::IPtr<Steinberg::Vst::IEditController> controller;
+    Steinberg::IPtr<Steinberg::Vst::IEditController2> controller2;
+    Steinberg::IPtr<Steinberg::Vst::IConnectionPoint> connectionPoint;
+    Steinberg::IPtr<Steinberg::Vst::IMidiMapping> midiMapping;
+    Steinberg::IPtr<Steinberg::Vst::IUnitInfo> unitInfo;
+    Steinberg::IPtr<Steinberg::Vst::ChannelContext::IInfoListener> infoListener;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FiniteControllerGuard)
+};
