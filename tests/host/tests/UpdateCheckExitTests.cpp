@@ -9,34 +9,16 @@
 #include "HostTestSupport.h"
 #include "host/common/HostWindow.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/PrivateHome.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <iostream>
 
 namespace
 {
 constexpr int requestWaitMs = 30000;
 constexpr juce::int64 quitBoundMs = 3000;   // a few times what is allowed: about a second
-
-void setVariable (const char* name, const juce::String& value)
-{
-   #if JUCE_WINDOWS
-    ::_putenv_s (name, value.toRawUTF8());
-   #else
-    ::setenv (name, value.toRawUTF8(), 1);
-   #endif
-}
-
-void unsetVariable (const char* name)
-{
-   #if JUCE_WINDOWS
-    ::_putenv_s (name, "");
-   #else
-    ::unsetenv (name);
-   #endif
-}
 
 // The update settings, where the time of the last attempt would hold back the next check (under
 // Wine the folder is shared by the run's test programs).
@@ -100,13 +82,13 @@ TEST (UpdateCheckExit, HostQuitsPromptlyAfterClosingTheEditorDuringAnUnansweredC
 
     // The automatic check, pointed at the server, for the child alone.
     juce::ChildProcess child;
-    setVariable ("LARKHOLLOW_TEST_FEED_ORIGIN", server.getOrigin());
-    unsetVariable ("LARKHOLLOW_NO_UPDATE_CHECK");
+    setTestEnvironmentVariable ("LARKHOLLOW_TEST_FEED_ORIGIN", server.getOrigin());
+    unsetTestEnvironmentVariable ("LARKHOLLOW_NO_UPDATE_CHECK");
     const auto started = child.start ({ juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName(),
                                         updateCheckExitChildArgument, goFile.getFullPathName() },
                                       juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr);
-    setVariable ("LARKHOLLOW_NO_UPDATE_CHECK", "1");
-    unsetVariable ("LARKHOLLOW_TEST_FEED_ORIGIN");
+    setTestEnvironmentVariable ("LARKHOLLOW_NO_UPDATE_CHECK", "1");
+    unsetTestEnvironmentVariable ("LARKHOLLOW_TEST_FEED_ORIGIN");
     ASSERT_TRUE (started);
 
     const auto asked = [&]
