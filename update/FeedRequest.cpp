@@ -109,6 +109,7 @@ namespace
         }
 
     private:
+        // The longest a quitting host waits for the requests still running.
         static constexpr int exitWaitMs = 500;
 
         const std::shared_ptr<ThreadCount> count = std::make_shared<ThreadCount>();
