@@ -7,6 +7,7 @@
 #include "update/UpdateFeed.h"
 #include "update/UpdateHosts.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <limits>
 
@@ -107,6 +108,12 @@ void Checker::setFeedOriginForTesting (const juce::String& schemeHostAndPort)
     feedAddress = schemeHostAndPort + feedPath;
 }
 
+void Checker::setCheckDeadlineForTesting (int milliseconds)
+{
+    jassert (! isThreadRunning());
+    checkDeadline = milliseconds;
+}
+
 bool Checker::isNewer (const Release& release) const
 {
     return isNewerRelease (release, currentVersion);
@@ -190,9 +197,10 @@ void Checker::start()
         startCheck();
 }
 
-void Checker::checkNow()
+void Checker::checkNow (juce::Component* askedFrom)
 {
     manualCheck = true;
+    alertOwner = askedFrom;
 
     if (! checkPending)
         startCheck();
@@ -237,18 +245,36 @@ void Checker::run()
     if (! threadShouldExit())
         request->start();
 
+    // One deadline for the whole request, redirects included: the HTTP clients only drop a
+    // connection that falls silent, so a server sending slowly could hold it for many minutes.
+    const auto deadline = juce::Time::getMillisecondCounterHiRes() + checkDeadline;
+
     while (! threadShouldExit() && ! request->isFinished())
-        wait (requestPollMs);
+    {
+        const auto remainingMs = deadline - juce::Time::getMillisecondCounterHiRes();
+
+        if (remainingMs <= 0.0)
+            break;
+
+        wait (juce::jlimit (1, requestPollMs, (int) std::ceil (remainingMs)));
+    }
+
+    const auto finished = request->isFinished();
+
+    if (! finished && ! threadShouldExit())
+        request->cancel();   // (a closing checker has cancelled it already)
 
     {
         const juce::ScopedLock lock (requestLock);
         activeRequest = nullptr;
     }
 
-    if (threadShouldExit() || ! request->isFinished())
+    if (threadShouldExit())
         return;
 
-    juce::MessageManager::callAsync (ResultMessage { weakThis, request->body, request->requestOk });
+    // A request past its deadline counts as the feed not reached.
+    juce::MessageManager::callAsync (finished ? ResultMessage { weakThis, request->body, request->requestOk }
+                                              : ResultMessage { weakThis, {}, false });
 }
 
 //==============================================================================
@@ -297,7 +323,11 @@ void Checker::handleResult (const juce::String& body, bool requestOk, bool manua
         }
         else
         {
-            juce::AlertWindow::showAsync (makeAlertOptions (productName, manualAnswerText (reached)), nullptr);
+            // Over the window the user asked from: hosts often keep plug-in windows above all
+            // others, where an alert of its own would open behind them.
+            auto* owner = alertOwner != nullptr ? alertOwner->getTopLevelComponent() : nullptr;
+            juce::AlertWindow::showAsync (makeAlertOptions (productName, manualAnswerText (reached)).withAssociatedComponent (owner),
+                                          nullptr);
         }
     }
 }
@@ -388,12 +418,12 @@ juce::PopupMenu Checker::buildMenu() const
     return menu;
 }
 
-std::function<void (int)> Checker::makeMenuCallback() const
+std::function<void (int)> Checker::makeMenuCallback (juce::Component* menuTarget) const
 {
-    return [checker = weakThis] (int itemId)
+    return [checker = weakThis, target = juce::Component::SafePointer<juce::Component> (menuTarget)] (int itemId)
     {
         if (auto* c = checker.get())
-            c->handleMenuResult (itemId);
+            c->handleMenuResult (itemId, target.getComponent());
     };
 }
 
@@ -407,10 +437,10 @@ void Checker::showMenu (juce::Component* target)
     menu.setLookAndFeel (lookAndFeel.get());
 
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (target),
-                        [callback = makeMenuCallback(), lookAndFeel] (int itemId) { callback (itemId); });
+                        [callback = makeMenuCallback (target), lookAndFeel] (int itemId) { callback (itemId); });
 }
 
-void Checker::handleMenuResult (int itemId)
+void Checker::handleMenuResult (int itemId, juce::Component* menuTarget)
 {
     switch (itemId)
     {
@@ -431,7 +461,7 @@ void Checker::handleMenuResult (int itemId)
         }
 
         case checkNowItem:
-            checkNow();
+            checkNow (menuTarget);
             break;
 
         case autoCheckItem:

@@ -49,6 +49,11 @@ public:
 
     static constexpr int closeWaitMs = 3000;
     static constexpr int requestPollMs = 50;
+
+    /** How long one check may take from its start, redirects included, in milliseconds: past it
+        the request is cancelled and the feed counts as not reached. The HTTP clients bound only
+        silence, not a server that keeps sending slowly. */
+    static constexpr int checkDeadlineMs = 15000;
     static constexpr juce::int64 usableAnswerIntervalMs = 86400000;  // one day
     static constexpr juce::int64 attemptIntervalMs = 3600000;        // one hour
     static constexpr juce::int64 clockSkewAllowanceMs = 60000;       // later stored times read as 0
@@ -78,10 +83,11 @@ public:
         after the callbacks are set. Message thread. */
     void start();
 
-    /** The user's check: always answered, exactly once, by an announcement or an alert. A click
-        while a check is already running or its answer is pending is answered by that check.
-        Message thread. */
-    void checkNow();
+    /** The user's check: always answered, exactly once, by an announcement or an alert, within
+        checkDeadlineMs. A click while a check is already running or its answer is pending is
+        answered by that check. askedFrom: the component the user asked from (may be nullptr);
+        the alert is shown over its window. Message thread. */
+    void checkNow (juce::Component* askedFrom = nullptr);
 
     /** Completes a check with its answer; manual says whether the user is waiting for an
         answer. Message thread. */
@@ -105,11 +111,13 @@ public:
     /** The update menu for the checker's current state. Message thread. */
     juce::PopupMenu buildMenu() const;
 
-    /** What a menu choice does. Message thread. */
-    void handleMenuResult (int itemId);
+    /** What a menu choice does; menuTarget is the component the menu was shown at (may be
+        nullptr). Message thread. */
+    void handleMenuResult (int itemId, juce::Component* menuTarget = nullptr);
 
-    /** The menu's result callback: does nothing once the checker has gone. */
-    std::function<void (int)> makeMenuCallback() const;
+    /** The result callback of a menu shown at menuTarget (may be nullptr): does nothing once the
+        checker has gone. */
+    std::function<void (int)> makeMenuCallback (juce::Component* menuTarget = nullptr) const;
 
     /** The release notes as menu lines: at most maxNoteLines of at most noteLineLength characters
         each; a cut list ends in "...". Any thread. */
@@ -128,6 +136,9 @@ public:
     /** Test seam: replaces the scheme, host and port of the feed's address (for example
         "http://127.0.0.1:8080"). Message thread, while no check runs. */
     void setFeedOriginForTesting (const juce::String& schemeHostAndPort);
+
+    /** Test seam: replaces checkDeadlineMs for later checks. Message thread, while no check runs. */
+    void setCheckDeadlineForTesting (int milliseconds);
 
     /** The last usable release known. Message thread. */
     const Release& getLatest() const noexcept { return latest; }
@@ -162,6 +173,7 @@ private:
     const juce::String productName;
     const juce::String currentVersion;
     juce::String feedAddress;
+    int checkDeadline = checkDeadlineMs;   // set while no check thread runs
 
     Release latest;
 
@@ -170,6 +182,10 @@ private:
     // means a click at any moment of a running check is answered by that check, exactly once.
     bool manualCheck = false;
     bool checkPending = false;
+
+    // Where the user asked for the check they wait for; the alert that answers it is shown over
+    // this component's window. Message thread only.
+    juce::Component::SafePointer<juce::Component> alertOwner;
 
     juce::CriticalSection requestLock;
     std::shared_ptr<FeedRequest> activeRequest;   // guarded by requestLock

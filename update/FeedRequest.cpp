@@ -1,10 +1,11 @@
 #include "update/FeedRequest.h"
 
+#include "update/ModuleThread.h"
+
 #include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
-#include <thread>
 
 namespace LarkUpdate
 {
@@ -46,51 +47,14 @@ namespace
         return {};
     }
 
-    // Counts the detached threads that run this module's code. Its destructor runs when the
-    // module is unloaded and waits for them, so none is left running code that is gone.
-    class DetachedThreads
+    // Counts the detached threads that run this module's code. The count lives on the heap and
+    // every thread holds it, so a thread still running while the module's statics are destroyed
+    // (at process exit) touches nothing destroyed.
+    struct ThreadCount
     {
-    public:
-        ~DetachedThreads()
-        {
-            std::unique_lock<std::mutex> lock (mutex);
-            allEnded.wait_for (lock, std::chrono::milliseconds (unloadWaitMs), [this] { return running == 0; });
-        }
-
-        bool launch (std::function<void()> work)
-        {
-            {
-                const std::lock_guard<std::mutex> lock (mutex);
-                ++running;
-            }
-
-            try
-            {
-                std::thread ([this, w = std::move (work)]() mutable
-                {
-                    w();
-                    w = nullptr;   // releases what the work held before the count drops
-                    ended();
-                }).detach();
-                return true;
-            }
-            catch (...)
-            {
-                ended();
-                return false;
-            }
-        }
-
-        int count()
-        {
-            const std::lock_guard<std::mutex> lock (mutex);
-            return running;
-        }
-
-    private:
-        // Longer than any fetch can last after its cancel: the connection time-out plus the
-        // client's slowest step.
-        static constexpr int unloadWaitMs = 10000;
+        std::mutex mutex;
+        std::condition_variable allEnded;
+        int running = 0;
 
         void ended()
         {
@@ -98,10 +62,57 @@ namespace
             --running;
             allEnded.notify_all();
         }
+    };
 
-        std::mutex mutex;
-        std::condition_variable allEnded;
-        int running = 0;
+    class DetachedThreads
+    {
+    public:
+        // Runs when the module's statics are destroyed. On Linux that is at process exit only (a
+        // module built by JUCE is never unmapped): a request that ends within a moment is let
+        // finish, one stuck in the HTTP client (a stalled name lookup can hold it for as long as
+        // the lookup lasts) is left to the end of the process, so a host never waits long to
+        // quit. On Windows nothing waits: a running thread holds a reference to the module, so
+        // the module is only unloaded once every thread has left its code, and at process exit
+        // the threads have already been ended; waiting would also hold the loader lock.
+        ~DetachedThreads()
+        {
+           #if ! JUCE_WINDOWS
+            std::unique_lock<std::mutex> lock (count->mutex);
+            count->allEnded.wait_for (lock, std::chrono::milliseconds (exitWaitMs), [this] { return count->running == 0; });
+           #endif
+        }
+
+        bool launch (std::function<void()> work)
+        {
+            {
+                const std::lock_guard<std::mutex> lock (count->mutex);
+                ++count->running;
+            }
+
+            auto launched = ModuleThread::launch ([c = count, w = std::move (work)]() mutable
+            {
+                w();
+                w = nullptr;   // releases what the work held before the count drops
+                c->ended();
+            });
+
+            if (! launched)
+                count->ended();
+
+            return launched;
+        }
+
+        int running()
+        {
+            const std::lock_guard<std::mutex> lock (count->mutex);
+            return count->running;
+        }
+
+    private:
+        // The longest a quitting host waits for the requests still running.
+        static constexpr int exitWaitMs = 500;
+
+        const std::shared_ptr<ThreadCount> count = std::make_shared<ThreadCount>();
     };
 
     DetachedThreads& detachedThreads()
@@ -120,7 +131,7 @@ FeedRequest::~FeedRequest() = default;
 
 int FeedRequest::getNumRunningThreads()
 {
-    return detachedThreads().count();
+    return detachedThreads().running();
 }
 
 bool FeedRequest::start()

@@ -10,12 +10,13 @@ namespace LarkUpdate
 
 /*  One fetch of the update feed, done on a detached thread of its own so that it can finish on
     its own after its owner has gone: the HTTP client on Linux waits in select() for up to the
-    whole connection time-out after a cancel, and a thread is never ended by force.
+    whole connection time-out after a cancel, and its cancel waits for a name lookup in progress;
+    a thread is never ended by force.
 
     The owner starts it, waits until isFinished() (or stops waiting), and may cancel it from any
     thread. Once cancelled or abandoned it reports nothing anywhere; its thread ends when the
-    client returns, at the latest after the time-out. Detached threads still running when the
-    plug-in's module is unloaded are waited for (a bounded time) before its code goes away.
+    client returns. Neither a host that quits nor one that unloads the module waits for such a
+    thread beyond a moment (see ModuleThread for how it outlives an unload on Windows).
 */
 class FeedRequest : public std::enable_shared_from_this<FeedRequest>
 {
@@ -60,7 +61,9 @@ private:
     juce::CriticalSection streamLock;
     juce::WebInputStream* stream = nullptr;   // guarded by streamLock; the fetch's current stream
 
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FeedRequest)
+    // No leak detector: a request stuck in the HTTP client is still alive when a quitting host
+    // destroys the module's statics, by design.
+    JUCE_DECLARE_NON_COPYABLE (FeedRequest)
 };
 
 } // namespace LarkUpdate

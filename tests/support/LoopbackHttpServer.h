@@ -8,8 +8,11 @@
 #include <juce_core/juce_core.h>
 
 #include <atomic>
-#include <csignal>
 #include <map>
+
+#if ! JUCE_WINDOWS
+#include <sys/socket.h>
+#endif
 
 class LoopbackHttpServer final : private juce::Thread
 {
@@ -18,7 +21,7 @@ public:
     {
         whole,        // headers and body at once, then close
         stall,        // read the request, then say nothing until the client goes
-        trickle,      // headers, then the body one byte every trickleIntervalMs
+        trickle,      // headers, then the body trickleBytes at a time every trickleIntervalMs
         headersOnly   // headers announcing a body that never comes
     };
 
@@ -29,6 +32,7 @@ public:
         Delivery delivery = Delivery::whole;
         juce::String extraHeaders;   // "Name: value\r\n" lines
         int delayMs = 0;             // wait this long before answering
+        int trickleBytes = 1;        // bytes sent at a time by Delivery::trickle
     };
 
     static constexpr int trickleIntervalMs = 100;
@@ -36,9 +40,6 @@ public:
     explicit LoopbackHttpServer (Answer answerToGive)
         : juce::Thread ("loopback http server"), answer (std::move (answerToGive))
     {
-        // A client that hangs up mid-answer must not end the test program.
-        std::signal (SIGPIPE, SIG_IGN);
-
         if (listener.createListener (0, "127.0.0.1"))
             startThread();
     }
@@ -110,9 +111,16 @@ private:
         return ! threadShouldExit();
     }
 
-    bool send (juce::StreamingSocket& client, const void* data, int size)
+    // A client that hangs up mid-answer makes a send fail; it must not end the test program.
+    static bool send (juce::StreamingSocket& client, const void* data, int size)
     {
+       #if JUCE_WINDOWS
+        // Windows sockets raise no signal.
         return client.write (data, size) == size;
+       #else
+        // JUCE's write would raise SIGPIPE here; MSG_NOSIGNAL makes it an error instead.
+        return ::send (client.getRawSocketHandle(), data, (size_t) size, MSG_NOSIGNAL) == (ssize_t) size;
+       #endif
     }
 
     // Holds the connection open, answering nothing more, until the client closes it.
@@ -182,8 +190,11 @@ private:
 
         if (a.delivery == Delivery::trickle)
         {
-            for (size_t i = 0; i < a.body.getSize(); ++i)
-                if (! send (client, static_cast<const char*> (a.body.getData()) + i, 1) || ! waitFor (trickleIntervalMs))
+            const auto step = (size_t) juce::jmax (1, a.trickleBytes);
+
+            for (size_t i = 0; i < a.body.getSize(); i += step)
+                if (! send (client, static_cast<const char*> (a.body.getData()) + i, (int) juce::jmin (step, a.body.getSize() - i))
+                    || ! waitFor (trickleIntervalMs))
                     return;
 
             return;

@@ -14,6 +14,15 @@ inline void setTestEnvironmentVariable (const char* name, const juce::String& va
    #endif
 }
 
+inline void unsetTestEnvironmentVariable (const char* name)
+{
+   #if JUCE_WINDOWS
+    ::_putenv_s (name, "");   // an empty value removes the variable
+   #else
+    ::unsetenv (name);
+   #endif
+}
+
 // Every test program runs with a private home and configuration folder, so settings written by
 // the code under test never reach the real user's files, and with automatic update checks off.
 // Returns the folder; the caller deletes it at exit.

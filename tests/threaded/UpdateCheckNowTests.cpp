@@ -109,3 +109,45 @@ TEST (UpdateCheckNow, ClosingAtAnyMomentPostsNothing)
 
     EXPECT_TRUE (pumpUntil ([] { return LarkUpdate::FeedRequest::getNumRunningThreads() == 0; }, 8000));
 }
+
+// A request the HTTP client keeps (as a stalled name lookup does, whatever its cancel) must not
+// hold up a program that quits: the program runs as a child of this test program, starts a
+// request to a server here that accepts and never answers, and returns from its main.
+TEST (UpdateQuit, AProgramQuitsPromptlyWhileARequestIsStuck)
+{
+    constexpr juce::int64 quitBoundMs = 3000;   // the wait is bounded by half a second
+
+    LoopbackHttpServer server (answer (200, {}, LoopbackHttpServer::Delivery::stall));
+    juce::ChildProcess child;
+    ::setenv ("TESSALINE_STUCK_FEED", (server.getOrigin() + "/larkhollow/updates.json").toRawUTF8(), 1);
+    const auto started = child.start ({ juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName(),
+                                        "--gtest_also_run_disabled_tests",
+                                        "--gtest_filter=UpdateQuit.DISABLED_ChildStartsARequestAndQuits" },
+                                      juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr);
+    ::unsetenv ("TESSALINE_STUCK_FEED");
+    ASSERT_TRUE (started);
+
+    const auto output = child.readAllProcessOutput();
+    const auto ended = juce::Time::currentTimeMillis();
+    ASSERT_TRUE (child.waitForProcessToFinish (5000));
+    EXPECT_EQ (child.getExitCode(), 0u) << output;
+    EXPECT_EQ (server.getRequestCount(), 1) << output;
+
+    const auto quitting = output.fromFirstOccurrenceOf ("quitting at ", false, false).getLargeIntValue();
+    ASSERT_GT (quitting, 0) << output;
+    std::cout << "[          ] quit in " << (ended - quitting) << " ms\n";
+    EXPECT_LT (ended - quitting, quitBoundMs);
+}
+
+// The child of the test above; run only by it.
+TEST (UpdateQuit, DISABLED_ChildStartsARequestAndQuits)
+{
+    const auto* address = std::getenv ("TESSALINE_STUCK_FEED");
+    ASSERT_NE (address, nullptr);
+
+    auto request = std::make_shared<LarkUpdate::FeedRequest> (juce::String (address), juce::String());
+    ASSERT_TRUE (request->start());
+    juce::Thread::sleep (1000);   // time to connect and send the request
+    ASSERT_FALSE (request->isFinished());
+    std::cout << "quitting at " << juce::Time::currentTimeMillis() << std::endl;
+}

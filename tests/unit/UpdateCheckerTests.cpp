@@ -490,3 +490,77 @@ TEST_F (UpdateCheckerTest, RedirectsOnTheSameOriginAreFollowedUpToALimit)
     EXPECT_EQ (recorder.manualAnswers, 0) << "the release held from the first check is announced";
     EXPECT_EQ (recorder.announcements, 2);
 }
+
+// A server that keeps sending, just fast enough for the HTTP client never to drop it, or that
+// leads from one slow redirect to the next, holds the check only until its deadline: the user's
+// check (and a second click that joins it) is then answered as not reached.
+TEST_F (UpdateCheckerTest, AWholeCheckEndsAtItsDeadline)
+{
+    constexpr int deadlineMs = 2000;
+    constexpr int slackMs = 2500;
+
+    // 150 bytes a second: above the client's low-speed limit, so 4,000 bytes take 27 s.
+    auto trickle = answer (200, paddedFeed ("1.2.0", 4000), LoopbackHttpServer::Delivery::trickle);
+    trickle.trickleBytes = 15;
+
+    // Six hops of a second each, every one of them answered in time.
+    auto slowRedirect = answer (302, {});
+    slowRedirect.extraHeaders = "Location: /larkhollow/updates.json\r\n";
+    slowRedirect.delayMs = 1000;
+
+    const struct
+    {
+        const char* name;
+        LoopbackHttpServer::Answer served;
+    } cases[] = {
+        { "trickling feed", trickle },
+        { "slow redirects", slowRedirect },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        LoopbackHttpServer server (c.served);
+        Recorder recorder;
+        auto checker = makeChecker (server.getOrigin(), recorder);
+        checker->setCheckDeadlineForTesting (deadlineMs);
+
+        const auto started = juce::Time::getMillisecondCounterHiRes();
+        checker->checkNow();
+        pumpFor (deadlineMs / 2);
+        checker->checkNow();
+        EXPECT_TRUE (pumpUntil ([&] { return ! checker->isCheckPending(); }, deadlineMs + slackMs));
+        const auto answeredMs = juce::Time::getMillisecondCounterHiRes() - started;
+        std::cout << "[          ] " << c.name << ": answered in " << juce::String (answeredMs, 0) << " ms\n";
+
+        EXPECT_GE (answeredMs, deadlineMs - 100.0);
+        EXPECT_EQ (recorder.manualAnswers, 1);
+        EXPECT_FALSE (recorder.lastReached);
+        EXPECT_EQ (stored (".latest"), "<absent>");
+    }
+
+    // The cancelled requests end soon after their deadline.
+    EXPECT_TRUE (pumpUntil ([] { return LarkUpdate::FeedRequest::getNumRunningThreads() == 0; }, 5000));
+}
+
+// The shipped deadline, with the trickling feed of the test above.
+TEST_F (UpdateCheckerTest, ShippedDeadlineAnswersAManualCheckWithinFifteenSeconds)
+{
+    static_assert (LarkUpdate::Checker::checkDeadlineMs <= 15000);
+
+    auto trickle = answer (200, paddedFeed ("1.2.0", 4000), LoopbackHttpServer::Delivery::trickle);
+    trickle.trickleBytes = 15;
+    LoopbackHttpServer server (trickle);
+    Recorder recorder;
+    auto checker = makeChecker (server.getOrigin(), recorder);
+
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    checker->checkNow();
+    EXPECT_TRUE (pumpUntil ([&] { return ! checker->isCheckPending(); }, LarkUpdate::Checker::checkDeadlineMs + 3000));
+    const auto answeredMs = juce::Time::getMillisecondCounterHiRes() - started;
+    std::cout << "[          ] answered in " << juce::String (answeredMs, 0) << " ms\n";
+
+    EXPECT_GE (answeredMs, LarkUpdate::Checker::checkDeadlineMs - 100.0);
+    EXPECT_EQ (recorder.manualAnswers, 1);
+    EXPECT_FALSE (recorder.lastReached);
+}

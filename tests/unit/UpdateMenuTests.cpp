@@ -308,6 +308,36 @@ TEST_F (UpdateMenuTest, ManualCheckWithoutNewsShowsAnAlertWithAWorkingOkButton)
     EXPECT_EQ (findAlert(), nullptr);
 }
 
+// Hosts often keep plug-in windows above all others: the alert answering the check asked for
+// from the editor's menu opens centred over that editor (JUCE's associated component), not in
+// the middle of the screen where the plug-in window may hide it. Text, title and button as ever.
+TEST_F (UpdateMenuTest, ManualCheckAlertOpensOverTheEditorThatAsked)
+{
+    LoopbackHttpServer server (answer (200, feed ("1.0.1")));
+    ::setenv ("LARKHOLLOW_TEST_FEED_ORIGIN", server.getOrigin().toRawUTF8(), 1);
+
+    TessalineProcessor processor;
+    EditorContent content (processor);
+    content.setTopLeftPosition (40, 60);   // well away from the centre of the screen
+    content.addToDesktop (0);
+    content.setVisible (true);
+
+    // "Check for updates now" chosen from the menu shown at the version hotspot.
+    content.updateChecker.makeMenuCallback (&content.versionHotspot) (LarkUpdate::Checker::checkNowItem);
+    ASSERT_TRUE (pumpUntil ([] { return findAlert() != nullptr; }, 10000));
+    auto* alert = findAlert();
+    EXPECT_EQ (alert->getName(), "Tessaline");
+    EXPECT_EQ (alert->getNumButtons(), 1);
+
+    const auto editorCentre = content.getScreenBounds().getCentre();
+    const auto alertCentre = alert->getScreenBounds().getCentre();
+    EXPECT_LE (alertCentre.getDistanceFrom (editorCentre), 2) << alertCentre.toString() << " vs " << editorCentre.toString();
+
+    alert->triggerButtonClick ("OK");
+    EXPECT_TRUE (pumpUntil ([] { return findAlert() == nullptr; }, 2000));
+    content.removeFromDesktop();
+}
+
 TEST_F (UpdateMenuTest, UpdateButtonFollowsTheTheme)
 {
     const auto wasDark = Theme::current().isDark;

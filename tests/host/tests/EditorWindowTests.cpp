@@ -4,10 +4,9 @@
 
 #include "HostTestSupport.h"
 #include "host/common/HostWindow.h"
-#if ! JUCE_WINDOWS
 #include "support/LoopbackHttpServer.h"
-#endif
 #include "support/MessagePump.h"
+#include "support/PrivateHome.h"
 
 #include <gtest/gtest.h>
 
@@ -496,8 +495,6 @@ TEST (EditorWindow, KeepsItsWindowScaleInTheUsersSettingsFolder)
     EXPECT_TRUE (strays.isEmpty()) << strays.getFirst().getFullPathName();
 }
 
-#if ! JUCE_WINDOWS
-// Not under Wine: the loopback feed server is written for POSIX.
 // The hosted editor's update check, against a feed served on this machine: the bundle reads the
 // loopback origin from its test seam (LARKHOLLOW_TEST_FEED_ORIGIN, honoured only for
 // http://127.0.0.1:<port>), asks once, and shows the lit "Update 1.2.0" button at its place.
@@ -516,16 +513,25 @@ TEST (EditorWindow, ShowsTheUpdateButtonWhenTheFeedAnnouncesANewerRelease)
     {
         explicit Environment (const juce::String& origin)
         {
-            ::unsetenv ("LARKHOLLOW_NO_UPDATE_CHECK");
-            ::setenv ("LARKHOLLOW_TEST_FEED_ORIGIN", origin.toRawUTF8(), 1);
+            unsetTestEnvironmentVariable ("LARKHOLLOW_NO_UPDATE_CHECK");
+            setTestEnvironmentVariable ("LARKHOLLOW_TEST_FEED_ORIGIN", origin);
         }
 
         ~Environment()
         {
-            ::unsetenv ("LARKHOLLOW_TEST_FEED_ORIGIN");
-            ::setenv ("LARKHOLLOW_NO_UPDATE_CHECK", "1", 1);
+            unsetTestEnvironmentVariable ("LARKHOLLOW_TEST_FEED_ORIGIN");
+            setTestEnvironmentVariable ("LARKHOLLOW_NO_UPDATE_CHECK", "1");
         }
     } environment (server.getOrigin());
+
+    // Under Wine the settings folder is shared by the run's test programs: the check starts from
+    // no update settings and leaves none behind for the editors of other tests.
+    struct UpdateSettings
+    {
+        const juce::File file { userSettingsFile().getSiblingFile ("Updates.settings") };
+        UpdateSettings() { file.deleteFile(); }
+        ~UpdateSettings() { file.deleteFile(); }
+    } updateSettings;
 
     auto plugin = loadBundle();
     ASSERT_NE (plugin, nullptr);
@@ -538,6 +544,7 @@ TEST (EditorWindow, ShowsTheUpdateButtonWhenTheFeedAnnouncesANewerRelease)
     const auto buttonPixels = [&]
     {
         juce::Image picture;
+        window.redraw();
         x.sync();
         x.shoot (x.deepestViewableChild (window.getNativeWindow()), &picture);
         return picture.isValid() && picture.getBounds().contains (buttonArea) ? picture.getClippedImage (buttonArea).createCopy()
@@ -572,4 +579,3 @@ TEST (EditorWindow, ShowsTheUpdateButtonWhenTheFeedAnnouncesANewerRelease)
     savePicture (x, window.getNativeWindow(), "EditorWindow-updateAvailable");
     EXPECT_EQ (server.getRequestCount(), 1);
 }
-#endif
