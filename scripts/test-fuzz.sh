@@ -107,10 +107,11 @@ dictionary_of()
 print_report()
 {
     local log="$1" first
-    first=$(grep -nE '^==[0-9]+==|==== fuzz target|runtime error|JUCE Assertion|ALARM|ERROR: libFuzzer|out-of-memory' "$log" \
-            | head -n 1 | cut -d: -f1)
-    grep -vE '^#[0-9]+\s' "$log" | tail -n +"${first:-1}" | head -n 60 | sed 's/^/    /'
-    grep -E '^SUMMARY' "$log" | sed 's/^/    /'
+    grep -vE '^#[0-9]+\s' "$log" >"$log.report"
+    first=$(grep -nE '^==[0-9]+==|==== fuzz target|runtime error|JUCE Assertion|ALARM|ERROR: libFuzzer|out-of-memory' \
+            "$log.report" | head -n 1 | cut -d: -f1)
+    tail -n +"${first:-1}" "$log.report" | head -n 60 | sed 's/^/    /'
+    grep -E '^SUMMARY' "$log.report" | tail -n 1 | sed 's/^/    /'
 }
 
 print_input()

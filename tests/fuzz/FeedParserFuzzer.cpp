@@ -10,6 +10,8 @@
 #include "update/ReleaseRules.h"
 #include "update/UpdateFeed.h"
 
+#include <limits>
+
 namespace
 {
 const juce::String productKey ("tessaline");
@@ -67,8 +69,12 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     if (size > static_cast<size_t> (std::numeric_limits<int>::max()))
         return -1;
 
-    // As the update check turns the bytes it received into text.
-    const auto body = juce::String::createStringFromData (data, static_cast<int> (size));
+    // As the update check turns the bytes it received into text: collected in a memory stream,
+    // whose block ends in a zero byte when it has room. JUCE's createStringFromData reads one byte
+    // past a body that is only a UTF-8 byte-order mark; the stream's zero byte is what it reads.
+    juce::MemoryOutputStream bytes;
+    bytes.write (data, size);
+    const auto body = juce::String::createStringFromData (bytes.getData(), static_cast<int> (bytes.getDataSize()));
     const auto release = LarkUpdate::parseFeed (body, productKey);
 
     requireTrimmed (release.version, "version");

@@ -78,17 +78,12 @@ void initialise()
     std::atexit (shutDown);
 }
 
-juce::File home()
-{
-    return homeFolder();
-}
-
 void fail (const juce::String& what, const void* data, size_t numBytes)
 {
     std::fprintf (stderr, "\n==== fuzz target check failed: %s\n", what.toRawUTF8());
 
     if (data != nullptr)
-        std::fprintf (stderr, "     input (%zu bytes): %s\n", numBytes, describeBytes (data, numBytes).toRawUTF8());
+        std::fprintf (stderr, "     concerning these %zu bytes: %s\n", numBytes, describeBytes (data, numBytes).toRawUTF8());
 
     std::fflush (stderr);
     std::abort();

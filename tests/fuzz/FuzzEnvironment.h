@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
 
 /*  What every fuzz target sets up once, from LLVMFuzzerInitialize: JUCE's message manager on the
     fuzzing thread, a private home and configuration folder (in TMPDIR, removed at exit), and a
@@ -20,10 +19,8 @@ namespace FuzzEnvironment
     registered after this call so that it runs before JUCE's shutdown. */
 void initialise();
 
-/** The private home folder made by initialise(). */
-juce::File home();
-
-/** Prints what went wrong and a hex dump of the start of the bytes, then aborts. */
+/** Prints what went wrong and, when given, the bytes it concerns (a text or blob the target
+    made from the input), then aborts. */
 [[noreturn]] void fail (const juce::String& what, const void* data = nullptr, size_t numBytes = 0);
 
 /** A readable rendering of bytes for failure messages: printable ASCII as it is, anything else

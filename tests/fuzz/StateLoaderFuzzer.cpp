@@ -11,7 +11,6 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <limits>
 #include <memory>
 
@@ -93,7 +92,7 @@ void requireSameParameters (TessalineProcessor& expected, TessalineProcessor& ac
         const auto want = expectedParameters[i]->getValue();
         const auto got = actualParameters[i]->getValue();
 
-        if (std::memcmp (&want, &got, sizeof (want)) != 0)
+        if (got != want)
             FuzzEnvironment::fail ("parameter " + parameterName (*expectedParameters[i]) + " restores as "
                                        + juce::String (got, 9) + " instead of " + juce::String (want, 9) + " from the saved state",
                                    blob.getData(), blob.getSize());
