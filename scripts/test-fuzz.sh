@@ -110,8 +110,12 @@ print_report()
     grep -vE '^#[0-9]+\s' "$log" >"$log.report"
     first=$(grep -nE '^==[0-9]+==|==== fuzz target|runtime error|JUCE Assertion|ALARM|ERROR: libFuzzer|out-of-memory' \
             "$log.report" | head -n 1 | cut -d: -f1)
-    tail -n +"${first:-1}" "$log.report" | head -n 60 | sed 's/^/    /'
-    grep -E '^SUMMARY' "$log.report" | tail -n 1 | sed 's/^/    /'
+    local shown
+    shown=$(tail -n +"${first:-1}" "$log.report" | head -n 60)
+    sed 's/^/    /' <<<"$shown"
+    if ! grep -q '^SUMMARY' <<<"$shown"; then
+        grep -E '^SUMMARY' "$log.report" | tail -n 1 | sed 's/^/    /'
+    fi
 }
 
 print_input()
