@@ -4,6 +4,12 @@
 # realtime is clang's RealtimeSanitizer (clang 20 or later, e.g. CMAKE_CXX_COMPILER=clang++-22):
 # it stops the program when a function marked TESSALINE_NONBLOCKING, or anything it calls, locks,
 # allocates or makes a system call.
+#
+# fuzzer is the build of the libFuzzer targets in tests/fuzz (scripts/test-fuzz.sh), with clang:
+# everything carries libFuzzer's coverage hooks, AddressSanitizer and UndefinedBehaviorSanitizer,
+# and undefined behaviour stops the program, so that the fuzzer counts it as a crash. JUCE's
+# assertions (on in Debug builds) go through juce::Logger, where the fuzz targets turn them into
+# crashes too; otherwise JUCE only prints them to stderr.
 if (TESSALINE_SANITIZE STREQUAL "address")
     add_compile_options (-fsanitize=address,undefined -fno-omit-frame-pointer)
     add_link_options (-fsanitize=address,undefined)
@@ -20,6 +26,19 @@ elseif (TESSALINE_SANITIZE STREQUAL "realtime")
     # when they are used lets clang pass over it without touching JUCE's headers.
     add_compile_options (-fsanitize=realtime -fno-omit-frame-pointer -fdelayed-template-parsing)
     add_link_options (-fsanitize=realtime)
+elseif (TESSALINE_SANITIZE STREQUAL "fuzzer")
+    if (NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+        message (FATAL_ERROR "TESSALINE_SANITIZE=fuzzer needs clang, "
+                             "e.g. -DCMAKE_C_COMPILER=clang-22 -DCMAKE_CXX_COMPILER=clang++-22")
+    endif()
+    # -fdelayed-template-parsing: see realtime above. The fuzz targets add -fsanitize=fuzzer to
+    # their own link, which brings libFuzzer's main.
+    add_compile_options (-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
+                         -fno-omit-frame-pointer -fdelayed-template-parsing)
+    add_link_options (-fsanitize=fuzzer-no-link,address,undefined)
+    # JUCE's leak detector checks its counts while static objects are destroyed, which may come
+    # before the fuzz target has shut JUCE down; LeakSanitizer finds leaks after every input.
+    add_compile_definitions (JUCE_LOG_ASSERTIONS=1 JUCE_CHECK_MEMORY_LEAKS=0)
 elseif (NOT TESSALINE_SANITIZE STREQUAL "")
-    message (FATAL_ERROR "TESSALINE_SANITIZE must be empty, address, thread or realtime")
+    message (FATAL_ERROR "TESSALINE_SANITIZE must be empty, address, thread, realtime or fuzzer")
 endif()

@@ -4,6 +4,7 @@
 #               under a virtual X display;
 #   threads     the threaded tests built with ThreadSanitizer;
 #   rtsan       the audio path under clang-22's RealtimeSanitizer (scripts/test-rtsan.sh);
+#   fuzz        the readers of untrusted bytes under libFuzzer, a minute each (scripts/test-fuzz.sh);
 #   windows     the Windows bundle and test host under Wine (scripts/test-windows.sh);
 #   bench       every benchmark program once, briefly (scripts/test-bench.sh).
 # Every stage prints its own count; the last line is the count of the whole run, and the exit
@@ -79,7 +80,7 @@ stage_threads()
 run_stage sanitizers stage_sanitizers
 run_stage threads stage_threads
 
-for script in scripts/test-rtsan.sh scripts/test-windows.sh scripts/test-bench.sh; do
+for script in scripts/test-rtsan.sh scripts/test-fuzz.sh scripts/test-windows.sh scripts/test-bench.sh; do
     if [ -x "$script" ]; then
         run_stage "$(basename "$script" .sh | sed 's/^test-//')" "$script"
     fi
