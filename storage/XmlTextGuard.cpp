@@ -1,5 +1,6 @@
 #include "storage/XmlTextGuard.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -299,6 +300,8 @@ private:
         if (! readName (name))
             return false;
 
+        tagAttributes.clear();
+
         for (;;)
         {
             const auto before = pos;
@@ -307,19 +310,37 @@ private:
             if (isAt ("/>"))
             {
                 pos += 2;
-                return true;
+                return ! hasRepeatedAttribute();
             }
 
             if (isAt (">"))
             {
                 ++pos;
                 openElements.push_back (name);
-                return true;
+                return ! hasRepeatedAttribute();
             }
 
             if (pos == before || ! readAttribute())
                 return false;
         }
+    }
+
+    // XML allows a name once per tag. JUCE's reader keeps every copy and answers the first, its
+    // writer and a value tree keep the last: a loaded state would change on being saved again.
+    bool hasRepeatedAttribute()
+    {
+        const auto isBefore = [this] (const Span& a, const Span& b)
+        {
+            const auto order = std::memcmp (text + a.start, text + b.start, std::min (a.length, b.length));
+            return order < 0 || (order == 0 && a.length < b.length);
+        };
+
+        std::sort (tagAttributes.begin(), tagAttributes.end(), isBefore);
+
+        return std::adjacent_find (tagAttributes.begin(), tagAttributes.end(), [&] (const Span& a, const Span& b)
+                                   {
+                                       return ! isBefore (a, b) && ! isBefore (b, a);
+                                   }) != tagAttributes.end();
     }
 
     bool readAttribute()
@@ -328,6 +349,8 @@ private:
 
         if (! readName (name))
             return false;
+
+        tagAttributes.push_back (name);
 
         skipSpaces();
 
@@ -443,6 +466,7 @@ private:
     int maxDepth;
     size_t pos = 0;
     std::vector<Span> openElements;
+    std::vector<Span> tagAttributes;   // the names of the tag being read
 
     JUCE_DECLARE_NON_COPYABLE (Scanner)
 };

@@ -316,6 +316,10 @@ TEST (PluginState, IgnoresBlobsThatAreNotItsState)
         { "overlong '<' nesting 60,000 deep",
           blobOfBytes ("<Tessaline>" + repeated ("\xc0\xbc" "b>", 60000) + "</Tessaline>") },
         { "surrogate as bytes", blobOfBytes ("<Tessaline badge=\"1\" note=\"\xed\xa0\x80\"><PARAM id=\"width\" value=\"0.25\"/></Tessaline>") },
+        // JUCE's reader answers the first of two equal names, its writer keeps the last: the
+        // loaded width would have changed once the project was saved again.
+        { "parameter value given twice",
+          makeBlob ("<Tessaline badge=\"1\"><PARAM id=\"width\" value=\"0\" value=\"2\"/></Tessaline>") },
         // The size's digits overflowed a 64-bit integer before their count was checked.
         { "binary size of twenty digits", makeBlob ("<Tessaline base64:x=\"99999999999999999999.A\"/>") },
     };

@@ -196,6 +196,8 @@ TEST (XmlTextGuard, RefusesWhatJucesReaderMishandles)
         { "unquoted attribute", "<a b=1/>" },
         { "attribute without value", "<a b/>" },
         { "attributes without space between", "<a b=\"1\"c=\"2\"/>" },
+        { "attribute given twice", "<a b=\"1\" c=\"2\" b=\"3\"/>" },
+        { "attribute given twice in an open tag", "<a><b c=\"0\" c=\"2\"></b></a>" },
         { "'<' in an attribute", "<a b=\"<\"/>" },
         { "unfinished attribute", "<a b=\"1" },
         { "unknown entity", "<a b=\"&nbsp;\"/>" },
