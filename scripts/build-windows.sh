@@ -23,10 +23,11 @@ prefix="$deps/prefix"
 triple=x86_64-w64-mingw32
 jobs=4
 
-scripts/install-deps.sh \
-    g++ make cmake pkg-config juce-modules-source libgtest-dev \
-    g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev \
-    dpkg-dev wine wine64 xvfb xauth libx11-dev
+if [ "$with_tests" = ON ]; then
+    scripts/install-deps.sh build windows windows-tests
+else
+    scripts/install-deps.sh build windows
+fi
 
 # Debian's source packages, through a private list made from this machine's own archive entries,
 # so the system's apt configuration is left as it is.

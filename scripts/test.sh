@@ -11,7 +11,8 @@
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/install-deps.sh || exit 1
+# Every stage's packages at once, so that apt's one summary shows all that the test run adds.
+scripts/install-deps.sh build tests rtsan windows windows-tests || exit 1
 
 jobs="$(nproc)"
 stage_lines=()
