@@ -64,14 +64,26 @@ struct Options
     bool profilePause = false;
 };
 
-// JUCE asks for window manager properties that a bare Xvfb does not have; such errors are
-// counted, not fatal.
-std::atomic<int> xErrors { 0 };
+// X errors are counted by error and request code, not fatal.
+constexpr int numXCodes = 256;
+std::atomic<int> xErrors[numXCodes][numXCodes] {};
 
-int countXError (Display*, XErrorEvent*)
+int countXError (Display*, XErrorEvent* event)
 {
-    ++xErrors;
+    ++xErrors[event->error_code][event->request_code];
     return 0;
+}
+
+void printXErrors (Display* display)
+{
+    for (int e = 0; e < numXCodes; ++e)
+        for (int r = 0; r < numXCodes; ++r)
+            if (const int n = xErrors[e][r].load(); n > 0)
+            {
+                char text[128] = {};
+                XGetErrorText (display, e, text, sizeof (text));
+                std::printf ("X error %d (%s), request %d: %d times\n", e, text, r, n);
+            }
 }
 
 //==============================================================================
@@ -493,8 +505,11 @@ int main (int argc, char** argv)
 
     home.deleteRecursively();
 
-    if (xErrors > 0)
-        std::printf ("\n(%d X errors ignored: a bare X server has no window manager)\n", xErrors.load());
+    if (auto* display = XOpenDisplay (nullptr))
+    {
+        printXErrors (display);
+        XCloseDisplay (display);
+    }
 
     return result;
 }
