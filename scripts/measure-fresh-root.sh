@@ -75,6 +75,8 @@ while read -r uri suite component; do
     echo "deb [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] $uri $suite $component"
 done <<<"$archives" >"$root/etc/apt/sources.list.d/debian.list"
 cp /etc/resolv.conf "$root/etc/resolv.conf"
+# The root shares this machine's host name; sudo looks it up.
+echo "127.0.1.1 $(hostname)" >>"$root/etc/hosts"
 
 for m in proc sys dev dev/pts; do
     case "$m" in
