@@ -72,12 +72,14 @@ fetch_source()
         sorted[i]="$v"
     done
     : >"$log"
+    : >"$sources/$package.skipped"
     for v in "${sorted[@]}"; do
         if (cd "$sources" && apt-get -q "${apt_options[@]}" source --download-only "$package=$v") >>"$log" 2>&1; then
             fetched_dsc="$sources/${package}_${v#*:}.dsc"
             [ -f "$fetched_dsc" ] && return 0
         fi
         echo "(version $v could not be downloaded)" >>"$log"
+        echo "$v" >>"$sources/$package.skipped"
     done
     cat "$log"
     if [ "${#sorted[@]}" -eq 0 ]; then
@@ -104,17 +106,20 @@ unpack_source()
 # installed (compared as source versions, so that a binary-only rebuild does not count).
 report_library()
 {
-    local name="$1" folder="$2" binary="$3" bundled system
+    local name="$1" package="$2" folder="$3" binary="$4" bundled system skipped=""
     bundled=$(dpkg-parsechangelog -l "$folder/debian/changelog" -S Version)
     system=$(dpkg-query -W -f='${source:Version}' "$binary" 2>/dev/null || true)
+    if [ -s "$sources/$package.skipped" ]; then
+        skipped=" (listed but not downloadable from the archives: $(tr '\n' ' ' <"$sources/$package.skipped" | sed 's/ $//'))"
+    fi
     if [ -z "$system" ]; then
-        echo "$name in the bundle: $bundled ($binary is not installed here)"
+        echo "$name in the bundle: $bundled; $binary is not installed here$skipped"
     elif dpkg --compare-versions "$bundled" lt "$system"; then
-        echo "$name in the bundle: $bundled, OLDER than this machine's $binary ($system): the archives offered no newer source"
+        echo "$name in the bundle: $bundled, OLDER than this machine's $binary $system$skipped"
     elif dpkg --compare-versions "$bundled" gt "$system"; then
-        echo "$name in the bundle: $bundled, newer than this machine's $binary ($system)"
+        echo "$name in the bundle: $bundled, newer than this machine's $binary $system$skipped"
     else
-        echo "$name in the bundle: $bundled, the same as this machine's $binary"
+        echo "$name in the bundle: $bundled, the same as this machine's $binary$skipped"
     fi
 }
 
@@ -154,6 +159,6 @@ if [ "$with_tests" = ON ]; then
 fi
 cmake --build "$build" "${targets[@]}" -j "$jobs"
 
-report_library libjpeg-turbo "$deps/libjpeg-turbo" libjpeg62-turbo
-report_library libpng "$deps/libpng" libpng16-16
+report_library libjpeg-turbo libjpeg-turbo "$deps/libjpeg-turbo" libjpeg62-turbo
+report_library libpng libpng1.6 "$deps/libpng" libpng16-16
 echo "Windows bundle: $build/Tessaline_artefacts/Release/VST3/Tessaline.vst3 (module: Contents/x86_64-win/Tessaline.vst3)"
