@@ -34,6 +34,7 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <map>
 #include <pthread.h>
 #include <sstream>
@@ -64,7 +65,46 @@ struct Options
     bool profilePause = false;
 };
 
-// X errors are counted by error and request code, not fatal.
+// A window manager interns the ICCCM and EWMH atoms that JUCE only looks up (XInternAtom with
+// only_if_exists), and a bare Xvfb has none: JUCE's requests naming them then fail with BadAtom
+// (reading WM_STATE each time it asks whether a window is minimised, changing a window's
+// properties as it opens). Interned beforehand, as a window manager would, they exist and nothing
+// fails. The connection stays open while JUCE runs: when its last client leaves, the X
+// server starts afresh and forgets its atoms.
+class WindowManagerAtoms
+{
+public:
+    WindowManagerAtoms()
+    {
+        const char* const names[] = { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "WM_CHANGE_STATE", "WM_STATE",
+                                      "_NET_WM_PING", "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL",
+                                      "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN", "_NET_FRAME_EXTENTS", "_NET_WORKAREA",
+                                      "_NET_WM_ALLOWED_ACTIONS", "_MOTIF_WM_HINTS" };
+        constexpr int numNames = static_cast<int> (std::size (names));
+
+        if (display != nullptr)
+        {
+            Atom atoms[numNames] {};
+            XInternAtoms (display, const_cast<char**> (names), numNames, False, atoms);
+            XSync (display, False);
+        }
+    }
+
+    ~WindowManagerAtoms()
+    {
+        if (display != nullptr)
+            XCloseDisplay (display);
+    }
+
+    Display* getDisplay() const noexcept { return display; }
+
+private:
+    Display* display = XOpenDisplay (nullptr);
+
+    JUCE_DECLARE_NON_COPYABLE (WindowManagerAtoms)
+};
+
+// Any other X error is counted by error and request code and listed at the end, not fatal.
 constexpr int numXCodes = 256;
 std::atomic<int> xErrors[numXCodes][numXCodes] {};
 
@@ -493,9 +533,11 @@ int main (int argc, char** argv)
     // folder, and checks for no updates.
     const auto home = makePrivateHome ("tessaline-bench-home");
 
-    // Under a bare Xvfb: thread support, and X errors reported instead of ending the process.
+    // Under a bare Xvfb: thread support, the window manager's atoms, and X errors reported
+    // instead of ending the process.
     XInitThreads();
     XSetErrorHandler (countXError);
+    const WindowManagerAtoms windowManagerAtoms;
 
     int result = 0;
     {
@@ -505,11 +547,8 @@ int main (int argc, char** argv)
 
     home.deleteRecursively();
 
-    if (auto* display = XOpenDisplay (nullptr))
-    {
+    if (auto* display = windowManagerAtoms.getDisplay())
         printXErrors (display);
-        XCloseDisplay (display);
-    }
 
     return result;
 }
