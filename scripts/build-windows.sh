@@ -37,18 +37,17 @@ apt_options=(-o Dir::Etc::SourceList="$sources/apt/deb-src.list"
              -o Dir::State::Lists="$sources/lists"
              -o Dir::Cache="$sources/cache")
 
+# An archive that cannot be read (a third-party one without sources, say) does not stop the
+# build; apt's report is shown only when the source package is then not found.
 update_source_lists()
 {
     [ -f "$sources/lists/updated" ] && return 0
     rm -rf "$sources/apt" "$sources/lists" "$sources/cache"
     mkdir -p "$sources/lists/partial" "$sources/cache/archives/partial"
     scripts/apt-source-list.sh /etc/apt "$sources/apt" || return 1
-    if ! apt-get -q "${apt_options[@]}" update >"$sources/update.log" 2>&1; then
-        cat "$sources/update.log"
-        echo "could not read the source package indexes of this machine's archives"
-        return 1
+    if apt-get -q "${apt_options[@]}" update >"$sources/update.log" 2>&1; then
+        touch "$sources/lists/updated"
     fi
-    touch "$sources/lists/updated"
 }
 
 # Downloads the newest version of a source package that the archives have. A mirror may list a
