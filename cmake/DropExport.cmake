@@ -1,3 +1,5 @@
+cmake_minimum_required (VERSION 3.22)
+
 # Removes one name from the exports an object file asks the linker for (its .drectve section).
 #   cmake -D OBJCOPY=... -D OBJECT=... -D NAME=... -P DropExport.cmake
 

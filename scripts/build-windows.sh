@@ -23,52 +23,102 @@ prefix="$deps/prefix"
 triple=x86_64-w64-mingw32
 jobs=4
 
-scripts/install-deps.sh \
-    g++ make cmake pkg-config juce-modules-source libgtest-dev \
-    g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev \
-    dpkg-dev wine wine64 xvfb xauth libx11-dev
+if [ "$with_tests" = ON ]; then
+    scripts/install-deps.sh build windows windows-tests
+else
+    scripts/install-deps.sh build windows
+fi
 
-# Debian's source packages, through a private list made from this machine's own archive entries,
-# so the system's apt configuration is left as it is.
+# Debian's source packages, through a private list made from every archive this machine's apt
+# reads (scripts/apt-source-list.sh), so the system's apt configuration is left as it is.
+sources="$deps/sources"
+apt_options=(-o Dir::Etc::SourceList="$sources/apt/deb-src.list"
+             -o Dir::Etc::SourceParts="$sources/apt/parts"
+             -o Dir::State::Lists="$sources/lists"
+             -o Dir::Cache="$sources/cache")
+
+# An archive that cannot be read (a third-party one without sources, say) does not stop the
+# build; apt's report is shown only when the source package is then not found.
+update_source_lists()
+{
+    [ -f "$sources/lists/updated" ] && return 0
+    rm -rf "$sources/apt" "$sources/lists" "$sources/cache"
+    mkdir -p "$sources/lists/partial" "$sources/cache/archives/partial"
+    scripts/apt-source-list.sh /etc/apt "$sources/apt" || return 1
+    if apt-get -q "${apt_options[@]}" update >"$sources/update.log" 2>&1; then
+        touch "$sources/lists/updated"
+    fi
+}
+
+# Downloads the newest version of a source package that the archives have. A mirror may list a
+# version (a security update, say) whose files it lacks; then the next older one is taken. apt's
+# messages are kept apart and shown only when no version could be had.
 fetch_source()
 {
-    local package="$1"
-    local apt_options=(-o Dir::Etc::SourceList="$deps/sources/deb-src.sources"
-                       -o Dir::Etc::SourceParts=/nonexistent
-                       -o Dir::State::Lists="$deps/sources/lists"
-                       -o Dir::Cache="$deps/sources/cache")
-    if [ ! -f "$deps/sources/deb-src.sources" ]; then
-        mkdir -p "$deps/sources/lists/partial" "$deps/sources/cache/archives/partial"
-        local listed=0
-        for list in /etc/apt/sources.list.d/*.sources; do
-            [ -f "$list" ] || continue
-            sed -E 's/^Types:.*/Types: deb-src/' "$list" >>"$deps/sources/deb-src.sources"
-            echo >>"$deps/sources/deb-src.sources"
-            listed=1
+    local package="$1" log="$sources/$1.log"
+    update_source_lists || return 1
+    local versions=() v sorted=()
+    mapfile -t versions < <(apt-cache "${apt_options[@]}" showsrc --only-source "$package" 2>/dev/null \
+                             | sed -n 's/^Version: //p' | sort -u)
+    # Newest first, by Debian's ordering of versions.
+    for v in "${versions[@]}"; do
+        local i=${#sorted[@]}
+        sorted+=("$v")
+        while [ "$i" -gt 0 ] && dpkg --compare-versions "${sorted[i-1]}" lt "$v"; do
+            sorted[i]="${sorted[i-1]}"
+            i=$((i - 1))
         done
-        if [ "$listed" -eq 0 ] && [ -f /etc/apt/sources.list ]; then
-            grep -E '^deb ' /etc/apt/sources.list | sed 's/^deb /deb-src /' >"$deps/sources/deb-src.list"
-            apt_options[0]=-o
-            apt_options[1]=Dir::Etc::SourceList="$deps/sources/deb-src.list"
+        sorted[i]="$v"
+    done
+    : >"$log"
+    : >"$sources/$package.skipped"
+    for v in "${sorted[@]}"; do
+        if (cd "$sources" && apt-get -q "${apt_options[@]}" source --download-only "$package=$v") >>"$log" 2>&1; then
+            fetched_dsc="$sources/${package}_${v#*:}.dsc"
+            [ -f "$fetched_dsc" ] && return 0
         fi
-        apt-get -qq "${apt_options[@]}" update
+        echo "(version $v could not be downloaded)" >>"$log"
+        echo "$v" >>"$sources/$package.skipped"
+    done
+    cat "$log"
+    if [ "${#sorted[@]}" -eq 0 ]; then
+        cat "$sources/update.log"
+        echo "no archive of this machine's apt lists the source package $package"
+    else
+        echo "none of the versions of $package (${sorted[*]}) could be downloaded"
     fi
-    # The newest version first; if a mirror lacks it (security updates are not on every mirror),
-    # the version of the release itself.
-    local codename
-    codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
-    (cd "$deps/sources" && { apt-get -qq "${apt_options[@]}" source --download-only "$package" \
-        || apt-get -qq "${apt_options[@]}" source --download-only "$package/$codename"; })
+    return 1
 }
 
 unpack_source()
 {
     local package="$1" folder="$2"
     if [ ! -d "$folder" ]; then
-        fetch_source "$package"
-        local dsc
-        dsc=$(ls -t "$deps/sources/${package}"_*.dsc | head -n 1)
-        dpkg-source --no-check -x "$dsc" "$folder" >/dev/null
+        fetch_source "$package" || exit 1
+        rm -rf "$folder.partial"
+        dpkg-source --no-check -x "$fetched_dsc" "$folder.partial" >/dev/null
+        mv "$folder.partial" "$folder"
+    fi
+}
+
+# Which version of a library went into the bundle, and how it stands to the one this machine has
+# installed (compared as source versions, so that a binary-only rebuild does not count).
+report_library()
+{
+    local name="$1" package="$2" folder="$3" binary="$4" bundled system skipped=""
+    bundled=$(dpkg-parsechangelog -l "$folder/debian/changelog" -S Version)
+    system=$(dpkg-query -W -f='${source:Version}' "$binary" 2>/dev/null || true)
+    if [ -s "$sources/$package.skipped" ]; then
+        skipped=" (listed but not downloadable from the archives: $(tr '\n' ' ' <"$sources/$package.skipped" | sed 's/ $//'))"
+    fi
+    if [ -z "$system" ]; then
+        echo "$name in the bundle: $bundled; $binary is not installed here$skipped"
+    elif dpkg --compare-versions "$bundled" lt "$system"; then
+        echo "$name in the bundle: $bundled, OLDER than this machine's $binary $system$skipped"
+    elif dpkg --compare-versions "$bundled" gt "$system"; then
+        echo "$name in the bundle: $bundled, newer than this machine's $binary $system$skipped"
+    else
+        echo "$name in the bundle: $bundled, the same as this machine's $binary$skipped"
     fi
 }
 
@@ -108,4 +158,6 @@ if [ "$with_tests" = ON ]; then
 fi
 cmake --build "$build" "${targets[@]}" -j "$jobs"
 
+report_library libjpeg-turbo libjpeg-turbo "$deps/libjpeg-turbo" libjpeg62-turbo
+report_library libpng libpng1.6 "$deps/libpng" libpng16-16
 echo "Windows bundle: $build/Tessaline_artefacts/Release/VST3/Tessaline.vst3 (module: Contents/x86_64-win/Tessaline.vst3)"

@@ -1,20 +1,53 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need, or the packages named as arguments.
-# Works as root or through sudo, and does nothing when everything is already installed.
+# Installs the Debian packages of one or more purposes:
+#
+#   scripts/install-deps.sh build|tests|rtsan|windows|windows-tests ...
+#
+#   build          the compiler, CMake and JUCE's sources with the libraries it builds against:
+#                  everything the Release build of the Linux bundle needs (scripts/setup.sh);
+#   tests          the test and benchmark libraries, the virtual X display and the fonts that the
+#                  tests' snapshots draw with;
+#   rtsan          clang-22 with the RealtimeSanitizer's runtime and LLVM's symbolizer (Debian 12
+#                  has them in its security suite only);
+#   windows        the mingw-w64 cross-compilers and what unpacking Debian's source packages needs
+#                  (scripts/build-windows.sh);
+#   windows-tests  Wine and the virtual X display for the Windows tests.
+#
+# Works as root or through sudo, and does nothing when everything is already installed. apt's own
+# summary (how many packages, how much to download and to install) is shown.
 set -euo pipefail
 
-packages=(
-    g++ make cmake pkg-config
-    juce-modules-source
-    libgtest-dev libbenchmark-dev
-    libebur128-dev
-    xvfb xauth x11-utils fontconfig-config fonts-dejavu-core
-    clang-22 libclang-rt-22-dev llvm-22     # the RealtimeSanitizer stage, its runtime and symbolizer
-)
+packages_of()
+{
+    case "$1" in
+        build)
+            echo g++ make cmake pkg-config juce-modules-source ;;
+        tests)
+            echo libgtest-dev libbenchmark-dev libebur128-dev \
+                 xvfb xauth x11-utils fontconfig-config fonts-dejavu-core ;;
+        rtsan)
+            echo clang-22 libclang-rt-22-dev llvm-22 ;;
+        windows)
+            echo g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev dpkg-dev ;;
+        windows-tests)
+            echo wine wine64 xvfb xauth libx11-dev libgtest-dev ;;
+        *)
+            echo "unknown purpose: $1 (build, tests, rtsan, windows or windows-tests)" >&2
+            return 1 ;;
+    esac
+}
 
-if [ "$#" -gt 0 ]; then
-    packages=("$@")
+if [ "$#" -eq 0 ]; then
+    echo "usage: $0 build|tests|rtsan|windows|windows-tests ..." >&2
+    exit 2
 fi
+
+packages=()
+for purpose in "$@"; do
+    list=$(packages_of "$purpose")
+    # shellcheck disable=SC2206
+    packages+=($list)
+done
 
 missing=()
 for p in "${packages[@]}"; do
@@ -31,5 +64,6 @@ if [ "$(id -u)" -ne 0 ]; then
     as_root=(sudo DEBIAN_FRONTEND=noninteractive)
 fi
 
+echo "Installing from Debian's packages ($*): ${missing[*]}"
 "${as_root[@]}" apt-get update -qq
-"${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+"${as_root[@]}" apt-get install -y --no-install-recommends "${missing[@]}"

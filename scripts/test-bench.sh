@@ -31,6 +31,9 @@ run()
     fi
 }
 
+# Debian builds its Google Benchmark library without NDEBUG, so the library prints "***WARNING***
+# Library was built as DEBUG" before its table; the benchmarks themselves are built in Release.
+echo "(The \"Library was built as DEBUG\" warning below is about Debian's libbenchmark; the benchmarks are built in Release.)"
 run tessaline_bench build-bench/bench/tessaline_bench --benchmark_min_time=0.01
 # The hosted editor at scales 1 and 2 needs a screen larger than 2160 x 1528.
 run tessaline_editor_bench xvfb-run -a -s "-screen 0 2560x1700x24" \

@@ -46,6 +46,13 @@ fi
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-/work}"
 started=$(date +%s)
 
+# Everything this stage runs, from the Linux renderer to Xvfb and Wine, gets a home, a cache folder
+# and a temporary folder of this run's own, removed at its end: the user's home, ~/.wine and /tmp
+# are never written to (Wine puts its server's socket folder, wine-XXXXXX, into $TMPDIR; Mesa and
+# fontconfig put their caches into $XDG_CACHE_HOME). The build itself runs before, as the user.
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/tessaline-windows-test.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+
 build="${TESSALINE_WINDOWS_BUILD:-build-windows}"
 scripts/build-windows.sh --tests || exit 1
 build="$(cd "$build" && pwd)"
@@ -59,8 +66,13 @@ fi
 cmake --build "$linux_build" --target tessaline_inprocess_render -j 4 >/dev/null || exit 1
 renderer="$linux_build/tests/host/tessaline_inprocess_render"
 
-scratch=$(mktemp -d /tmp/tessaline-windows-test.XXXXXX)
-trap 'rm -rf "$scratch"' EXIT
+# A Wine prefix and a home of this run's own: the user's ~/.wine and home are never touched.
+export HOME="$scratch/home"
+export XDG_CONFIG_HOME="$HOME/.config"
+export XDG_CACHE_HOME="$HOME/.cache"
+export TMPDIR="$scratch/tmp"
+mkdir -p "$HOME" "$TMPDIR"
+
 reference="$scratch/linux-reference"
 mkdir -p "$reference"
 
@@ -94,10 +106,6 @@ done <"$reference/cases.txt"
 # The X reader serves the Windows tests the pixels of their windows.
 g++ -std=c++17 -O2 -o "$scratch/tessaline-x-reader" tests/host/wine/XReaderServer.cpp -lX11 || exit 1
 
-# A Wine prefix and a home of this run's own: the user's ~/.wine and home are never touched.
-export HOME="$scratch/home"
-mkdir -p "$HOME"
-export XDG_CONFIG_HOME="$HOME/.config"
 export WINEPREFIX="$scratch/wine"
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="winemenubuilder.exe,mscoree,mshtml=d"
@@ -126,6 +134,9 @@ if [ -n "$(find "$HOME" -iname '*larkhollow*' -o -iname '*.settings' 2>/dev/null
     rc=1
 fi
 
-echo "Wine stage: ${wine_seconds} s under Wine, $(( $(date +%s) - started )) s in all"
+# ctest prints "Start N: name" at each start of a test; a name started twice needed the retry.
+restarted=$(sed -nE 's/^ *Start +[0-9]+: (.*)$/\1/p' "$scratch/ctest.log" | sort | uniq -d)
+restarts=$(grep -c . <<<"$restarted")
+echo "Wine stage: ${wine_seconds} s under Wine, $(( $(date +%s) - started )) s in all; ${restarts} test(s) needed a second start${restarted:+: $(echo $restarted)}"
 grep -E 'tests passed, [0-9]+ tests? failed out of' "$scratch/ctest.log" || echo "0 passed, 1 failed"
 exit "$rc"

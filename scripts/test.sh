@@ -12,9 +12,24 @@
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/install-deps.sh || exit 1
+# Every stage's packages at once, so that apt's one summary shows all that the test run adds.
+scripts/install-deps.sh build tests rtsan windows windows-tests || exit 1
 
 jobs="$(nproc)"
+
+# The run's own scratch folder, removed at its end: temporary files of every stage ($TMPDIR, the
+# test programs' private homes among them) and the caches that Mesa (drawing for Wine),
+# fontconfig and other tools would otherwise keep in ~/.cache ($XDG_CACHE_HOME). HOME stays the user's, for sudo, apt
+# and the compilers; the test programs give themselves private homes, and the build folders are
+# inside the checkout. The folder is searchable by all, as /tmp is, so that a test can still act
+# as another user.
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/tessaline-test-run.XXXXXX") || exit 1
+trap 'rm -rf "$scratch"' EXIT
+chmod 0755 "$scratch"
+mkdir -m 1777 "$scratch/tmp"
+mkdir "$scratch/cache"
+export TMPDIR="$scratch/tmp"
+export XDG_CACHE_HOME="$scratch/cache"
 stage_lines=()
 total_passed=0
 total_failed=0

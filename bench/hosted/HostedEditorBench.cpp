@@ -34,6 +34,7 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <map>
 #include <pthread.h>
 #include <sstream>
@@ -64,14 +65,65 @@ struct Options
     bool profilePause = false;
 };
 
-// JUCE asks for window manager properties that a bare Xvfb does not have; such errors are
-// counted, not fatal.
-std::atomic<int> xErrors { 0 };
-
-int countXError (Display*, XErrorEvent*)
+// A window manager interns the ICCCM and EWMH atoms that JUCE only looks up (XInternAtom with
+// only_if_exists), and a bare Xvfb has none: JUCE's requests naming them then fail with BadAtom
+// (reading WM_STATE each time it asks whether a window is minimised, changing a window's
+// properties as it opens). Interned beforehand, as a window manager would, they exist and nothing
+// fails. The connection stays open while JUCE runs: when its last client leaves, the X
+// server starts afresh and forgets its atoms.
+class WindowManagerAtoms
 {
-    ++xErrors;
+public:
+    WindowManagerAtoms()
+    {
+        const char* const names[] = { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "WM_CHANGE_STATE", "WM_STATE",
+                                      "_NET_WM_PING", "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL",
+                                      "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN", "_NET_FRAME_EXTENTS", "_NET_WORKAREA",
+                                      "_NET_WM_ALLOWED_ACTIONS", "_MOTIF_WM_HINTS" };
+        constexpr int numNames = static_cast<int> (std::size (names));
+
+        if (display != nullptr)
+        {
+            Atom atoms[numNames] {};
+            XInternAtoms (display, const_cast<char**> (names), numNames, False, atoms);
+            XSync (display, False);
+        }
+    }
+
+    ~WindowManagerAtoms()
+    {
+        if (display != nullptr)
+            XCloseDisplay (display);
+    }
+
+    Display* getDisplay() const noexcept { return display; }
+
+private:
+    Display* display = XOpenDisplay (nullptr);
+
+    JUCE_DECLARE_NON_COPYABLE (WindowManagerAtoms)
+};
+
+// Any other X error is counted by error and request code and listed at the end, not fatal.
+constexpr int numXCodes = 256;
+std::atomic<int> xErrors[numXCodes][numXCodes] {};
+
+int countXError (Display*, XErrorEvent* event)
+{
+    ++xErrors[event->error_code][event->request_code];
     return 0;
+}
+
+void printXErrors (Display* display)
+{
+    for (int e = 0; e < numXCodes; ++e)
+        for (int r = 0; r < numXCodes; ++r)
+            if (const int n = xErrors[e][r].load(); n > 0)
+            {
+                char text[128] = {};
+                XGetErrorText (display, e, text, sizeof (text));
+                std::printf ("X error %d (%s), request %d: %d times\n", e, text, r, n);
+            }
 }
 
 //==============================================================================
@@ -481,9 +533,11 @@ int main (int argc, char** argv)
     // folder, and checks for no updates.
     const auto home = makePrivateHome ("tessaline-bench-home");
 
-    // Under a bare Xvfb: thread support, and X errors reported instead of ending the process.
+    // Under a bare Xvfb: thread support, the window manager's atoms, and X errors reported
+    // instead of ending the process.
     XInitThreads();
     XSetErrorHandler (countXError);
+    const WindowManagerAtoms windowManagerAtoms;
 
     int result = 0;
     {
@@ -493,8 +547,8 @@ int main (int argc, char** argv)
 
     home.deleteRecursively();
 
-    if (xErrors > 0)
-        std::printf ("\n(%d X errors ignored: a bare X server has no window manager)\n", xErrors.load());
+    if (auto* display = windowManagerAtoms.getDisplay())
+        printXErrors (display);
 
     return result;
 }

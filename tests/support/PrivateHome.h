@@ -23,8 +23,10 @@ inline void unsetTestEnvironmentVariable (const char* name)
    #endif
 }
 
-// Every test program runs with a private home and configuration folder, so settings written by
-// the code under test never reach the real user's files, and with automatic update checks off.
+// Every test program runs with a private home, configuration, cache and data folder, so settings
+// and caches written by the code under test or the libraries it uses (GLib's dconf cache, say)
+// never reach the real user's files, whatever XDG_* folders the user has set; and with automatic
+// update checks off.
 // Returns the folder; the caller deletes it at exit.
 inline juce::File makePrivateHome (const juce::String& folderName)
 {
@@ -36,6 +38,8 @@ inline juce::File makePrivateHome (const juce::String& folderName)
     home.getChildFile (".config").createDirectory();
     setTestEnvironmentVariable ("HOME", home.getFullPathName());
     setTestEnvironmentVariable ("XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName());
+    setTestEnvironmentVariable ("XDG_CACHE_HOME", home.getChildFile (".cache").getFullPathName());
+    setTestEnvironmentVariable ("XDG_DATA_HOME", home.getChildFile (".local/share").getFullPathName());
     setTestEnvironmentVariable ("LARKHOLLOW_NO_UPDATE_CHECK", "1");
     return home;
 }

@@ -34,8 +34,10 @@ TEST (AnalysisHandOver, FramesAndPointsArriveWholeAndInOrder)
     const int framePeriod = engine.getFramePeriod();
     ASSERT_LT (length / framePeriod, DspEngine::frameFifoSize - 1) << "no frame may be dropped";
 
-    std::vector<float> left (static_cast<size_t> (length)), right (static_cast<size_t> (length));
-    for (int i = 0; i < length; ++i)
+    // One block more than the audio thread plays: the message thread plays it at the end.
+    const int total = length + blockSize;
+    std::vector<float> left (static_cast<size_t> (total)), right (static_cast<size_t> (total));
+    for (int i = 0; i < total; ++i)
     {
         left[static_cast<size_t> (i)] = numberedSample (i);
         right[static_cast<size_t> (i)] = -numberedSample (i);
@@ -106,5 +108,16 @@ TEST (AnalysisHandOver, FramesAndPointsArriveWholeAndInOrder)
 
     EXPECT_EQ (framesSeen, length / framePeriod);
     EXPECT_GT (pointsSeen, 0);
-    EXPECT_EQ (lastPoint, numberedSample (length - 1));
+
+    // While the reader falls behind, the newest points may be the ones dropped, so the audio
+    // thread's last point need not have arrived. Once the reader has caught up, a block's points
+    // all arrive, its last one included.
+    ASSERT_EQ (engine.readScopePoints (pointBuffer.data(), static_cast<int> (pointBuffer.size())), 0);
+    engine.process (left.data() + length, right.data() + length, blockSize);
+
+    ASSERT_EQ (engine.getScopeDecimation(), 1) << "every sample is a point at 48 kHz";
+    const int numPoints = engine.readScopePoints (pointBuffer.data(), static_cast<int> (pointBuffer.size()));
+    ASSERT_EQ (numPoints, blockSize);
+    EXPECT_GT (pointBuffer.front().left, lastPoint);
+    EXPECT_EQ (pointBuffer[static_cast<size_t> (numPoints - 1)].left, numberedSample (total - 1));
 }
