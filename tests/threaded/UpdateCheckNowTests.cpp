@@ -3,6 +3,7 @@
 // was handled, and just after it was handled while the check thread is still returning. Every
 // manual request gets exactly one answer. Built with ThreadSanitizer as well.
 
+#include "support/ChildRole.h"
 #include "support/UpdateTestSupport.h"
 #include "update/FeedRequest.h"
 
@@ -110,6 +111,32 @@ TEST (UpdateCheckNow, ClosingAtAnyMomentPostsNothing)
     EXPECT_TRUE (pumpUntil ([] { return LarkUpdate::FeedRequest::getNumRunningThreads() == 0; }, 8000));
 }
 
+namespace
+{
+constexpr const char* stuckRequestRole = "stuck-request";
+
+// The child of the test below: starts a request to the address it is given, lets it connect and
+// send, and returns from main with the request still waiting.
+int startARequestAndQuit (const juce::StringArray& arguments)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    auto request = std::make_shared<LarkUpdate::FeedRequest> (arguments[0], juce::String());
+
+    if (! request->start())
+        return 1;
+
+    juce::Thread::sleep (1000);   // time to connect and send the request
+
+    if (request->isFinished())
+        return 2;
+
+    std::cout << "quitting at " << juce::Time::currentTimeMillis() << std::endl;
+    return 0;
+}
+
+const ChildRole stuckRequestChild (stuckRequestRole, startARequestAndQuit);
+} // namespace
+
 // A request the HTTP client keeps (as a stalled name lookup does, whatever its cancel) must not
 // hold up a program that quits: the program runs as a child of this test program, starts a
 // request to a server here that accepts and never answers, and returns from its main.
@@ -119,12 +146,8 @@ TEST (UpdateQuit, AProgramQuitsPromptlyWhileARequestIsStuck)
 
     LoopbackHttpServer server (answer (200, {}, LoopbackHttpServer::Delivery::stall));
     juce::ChildProcess child;
-    ::setenv ("TESSALINE_STUCK_FEED", (server.getOrigin() + "/larkhollow/updates.json").toRawUTF8(), 1);
-    const auto started = child.start ({ juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName(),
-                                        "--gtest_also_run_disabled_tests",
-                                        "--gtest_filter=UpdateQuit.DISABLED_ChildStartsARequestAndQuits" },
+    const auto started = child.start (childRoleCommand (stuckRequestRole, { server.getOrigin() + "/larkhollow/updates.json" }),
                                       juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr);
-    ::unsetenv ("TESSALINE_STUCK_FEED");
     ASSERT_TRUE (started);
 
     const auto output = child.readAllProcessOutput();
@@ -139,15 +162,3 @@ TEST (UpdateQuit, AProgramQuitsPromptlyWhileARequestIsStuck)
     EXPECT_LT (ended - quitting, quitBoundMs);
 }
 
-// The child of the test above; run only by it.
-TEST (UpdateQuit, DISABLED_ChildStartsARequestAndQuits)
-{
-    const auto* address = std::getenv ("TESSALINE_STUCK_FEED");
-    ASSERT_NE (address, nullptr);
-
-    auto request = std::make_shared<LarkUpdate::FeedRequest> (juce::String (address), juce::String());
-    ASSERT_TRUE (request->start());
-    juce::Thread::sleep (1000);   // time to connect and send the request
-    ASSERT_FALSE (request->isFinished());
-    std::cout << "quitting at " << juce::Time::currentTimeMillis() << std::endl;
-}

@@ -6,7 +6,6 @@
 #include "HostTestSupport.h"
 #include "support/TestProgram.h"
 
-#include <cstring>
 
 #if JUCE_LINUX
 #include <X11/Xlib.h>
@@ -30,9 +29,6 @@ int main (int argc, char** argv)
     XInitThreads();
     XSetErrorHandler (reportXError);
    #endif
-
-    if (argc == 3 && std::strcmp (argv[1], updateCheckExitChildArgument) == 0)
-        return runUpdateCheckExitChild (juce::File (juce::String::fromUTF8 (argv[2])));
 
     return runTestProgram (argc, argv, "tessaline-host-test-home");
 }

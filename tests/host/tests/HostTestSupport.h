@@ -64,9 +64,3 @@ struct ScratchFolder
     juce::File folder;
 };
 
-/** The first argument that makes the host tests' program the host of UpdateCheckExitTests.cpp,
-    with the path of the file it waits for as the second. */
-inline constexpr const char* updateCheckExitChildArgument = "--update-check-exit-child";
-
-/** That host's whole run, instead of the tests. */
-int runUpdateCheckExitChild (const juce::File& goFile);

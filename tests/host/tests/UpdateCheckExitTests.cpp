@@ -8,6 +8,7 @@
 
 #include "HostTestSupport.h"
 #include "host/common/HostWindow.h"
+#include "support/ChildRole.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/PrivateHome.h"
 
@@ -31,13 +32,14 @@ juce::File updateSettingsFile()
    #endif
     return base.getChildFile ("Larkhollow").getChildFile ("Updates.settings");
 }
-} // namespace
+constexpr const char* updateCheckExitRole = "update-check-exit";
 
 // The child's part: opens the editor (whose automatic check starts), waits until the test has
 // seen the request arrive (goFile), closes the editor, releases the plug-in, and prints the time;
 // returning then shuts JUCE down, which unloads the module, and ends the process.
-int runUpdateCheckExitChild (const juce::File& goFile)
+int runUpdateCheckExitChild (const juce::StringArray& arguments)
 {
+    const juce::File goFile (arguments[0]);
     const juce::ScopedJuceInitialiser_GUI juce;
     juce::String error;
     auto plugin = HostedPlugin::load (getBundle(), error, testSampleRate, testBlockSize);
@@ -69,6 +71,9 @@ int runUpdateCheckExitChild (const juce::File& goFile)
     return 0;
 }
 
+const ChildRole updateCheckExitChild (updateCheckExitRole, runUpdateCheckExitChild);
+} // namespace
+
 TEST (UpdateCheckExit, HostQuitsPromptlyAfterClosingTheEditorDuringAnUnansweredCheck)
 {
     LoopbackHttpServer::Answer never;
@@ -84,8 +89,7 @@ TEST (UpdateCheckExit, HostQuitsPromptlyAfterClosingTheEditorDuringAnUnansweredC
     juce::ChildProcess child;
     setTestEnvironmentVariable ("LARKHOLLOW_TEST_FEED_ORIGIN", server.getOrigin());
     unsetTestEnvironmentVariable ("LARKHOLLOW_NO_UPDATE_CHECK");
-    const auto started = child.start ({ juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName(),
-                                        updateCheckExitChildArgument, goFile.getFullPathName() },
+    const auto started = child.start (childRoleCommand (updateCheckExitRole, { goFile.getFullPathName() }),
                                       juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr);
     setTestEnvironmentVariable ("LARKHOLLOW_NO_UPDATE_CHECK", "1");
     unsetTestEnvironmentVariable ("LARKHOLLOW_TEST_FEED_ORIGIN");
