@@ -5,6 +5,7 @@
 // that passes the rules has a plain version and an https address that a shell takes as it is,
 // and comparing versions is consistent.
 
+#include "storage/XmlTextGuard.h"
 #include "tests/fuzz/FuzzEnvironment.h"
 
 #include "update/ReleaseRules.h"
@@ -86,7 +87,11 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     const auto readSomething = release.version.isNotEmpty() || release.url.isNotEmpty() || release.notes.isNotEmpty();
 
-    if (readSomething && (body.length() > LarkUpdate::maxFeedLength || ! LarkUpdate::withinNestingLimit (body)))
+    // The reader judges the text it reads: the body with what is not a character replaced.
+    const auto text = XmlTextGuard::replaceInvalidCharacters (body);
+
+    if (readSomething && (body.length() > LarkUpdate::maxFeedLength || text.length() > LarkUpdate::maxFeedLength
+                          || ! LarkUpdate::withinNestingLimit (text)))
         FuzzEnvironment::fail ("a release was read from a feed that is too long or nested too deeply");
 
     if (LarkUpdate::isValidRelease (release))
