@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Installs the Debian packages of one or more purposes:
 #
-#   scripts/install-deps.sh build|tests|rtsan|windows|windows-tests ...
+#   scripts/install-deps.sh build|tests|clang|windows|windows-tests ...
 #
 #   build          the compiler, CMake and JUCE's sources with the libraries it builds against:
 #                  everything the Release build of the Linux bundle needs (scripts/setup.sh);
 #   tests          the test and benchmark libraries, the virtual X display and the fonts that the
 #                  tests' snapshots draw with;
-#   rtsan          clang-22 with the RealtimeSanitizer's runtime and LLVM's symbolizer (Debian 12
+#   clang          clang-22 with its sanitizer runtimes (RealtimeSanitizer, libFuzzer) and LLVM's
+#                  symbolizer, for the RealtimeSanitizer and fuzzing stages (Debian 12
 #                  has them in its security suite only);
 #   windows        the mingw-w64 cross-compilers and what unpacking Debian's source packages needs
 #                  (scripts/build-windows.sh);
@@ -25,20 +26,20 @@ packages_of()
         tests)
             echo libgtest-dev libbenchmark-dev libebur128-dev \
                  xvfb xauth x11-utils fontconfig-config fonts-dejavu-core ;;
-        rtsan)
+        clang)
             echo clang-22 libclang-rt-22-dev llvm-22 ;;
         windows)
             echo g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev dpkg-dev ;;
         windows-tests)
             echo wine wine64 xvfb xauth libx11-dev libgtest-dev ;;
         *)
-            echo "unknown purpose: $1 (build, tests, rtsan, windows or windows-tests)" >&2
+            echo "unknown purpose: $1 (build, tests, clang, windows or windows-tests)" >&2
             return 1 ;;
     esac
 }
 
 if [ "$#" -eq 0 ]; then
-    echo "usage: $0 build|tests|rtsan|windows|windows-tests ..." >&2
+    echo "usage: $0 build|tests|clang|windows|windows-tests ..." >&2
     exit 2
 fi
 

@@ -122,7 +122,7 @@ setup_seconds=$(( $(date +%s) - started ))
 compilers=$(in_root dpkg-query -W -f='${Package}\n' | grep -E '^(g\+\+|gcc|clang|llvm|cpp)' | tr '\n' ' ')
 
 echo "scripts/test.sh's packages on top"
-as_user "cd tessaline && scripts/install-deps.sh build tests rtsan windows windows-tests" >"$logs/test-deps.log" 2>&1 \
+as_user "cd tessaline && scripts/install-deps.sh build tests clang windows windows-tests" >"$logs/test-deps.log" 2>&1 \
     || { tail -n 30 "$logs/test-deps.log"; echo "installing the test packages failed"; exit 1; }
 
 echo
@@ -130,6 +130,6 @@ echo "== scripts/setup.sh: $((setup_seconds / 60)) min $((setup_seconds % 60)) s
 summary "$logs/setup.log"
 tail -n 1 "$logs/setup.log"
 echo "compilers and toolchains installed after set-up: $compilers"
-echo "== the test run's packages on top (scripts/install-deps.sh build tests rtsan windows windows-tests)"
+echo "== the test run's packages on top (scripts/install-deps.sh build tests clang windows windows-tests)"
 summary "$logs/test-deps.log"
 echo "(logs: $logs)"

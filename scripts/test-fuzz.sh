@@ -13,7 +13,7 @@
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/install-deps.sh || exit 1
+scripts/install-deps.sh build tests clang || exit 1
 
 build=build-fuzz
 jobs="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"

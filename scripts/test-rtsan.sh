@@ -7,7 +7,7 @@
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/install-deps.sh build tests rtsan || exit 1
+scripts/install-deps.sh build tests clang || exit 1
 
 build=build-rtsan
 jobs="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"

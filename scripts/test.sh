@@ -13,7 +13,7 @@ set -uo pipefail
 cd "$(dirname "$0")/.."
 
 # Every stage's packages at once, so that apt's one summary shows all that the test run adds.
-scripts/install-deps.sh build tests rtsan windows windows-tests || exit 1
+scripts/install-deps.sh build tests clang windows windows-tests || exit 1
 
 jobs="$(nproc)"
 
