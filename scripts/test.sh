@@ -19,9 +19,9 @@ jobs="$(nproc)"
 
 # The run's own scratch folder, removed at its end: temporary files of every stage ($TMPDIR, the
 # test programs' private homes among them) and the caches that Mesa (drawing for Wine),
-# fontconfig and other tools would otherwise keep in ~/.cache ($XDG_CACHE_HOME). HOME stays the user's, for sudo, apt
-# and the compilers; the test programs give themselves private homes, and the build folders are
-# inside the checkout. The folder is searchable by all, as /tmp is, so that a test can still act
+# fontconfig and other tools would otherwise keep in ~/.cache ($XDG_CACHE_HOME). HOME stays the
+# user's, for sudo, apt and the compilers; the test programs give themselves private homes, and
+# the build folders are inside the checkout. The folder is searchable by all, as /tmp is, so that a test can still act
 # as another user.
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/tessaline-test-run.XXXXXX") || exit 1
 trap 'rm -rf "$scratch"' EXIT
