@@ -45,13 +45,10 @@ trap 'rm -rf "$scratch"' EXIT
 # behind (JUCE's own caches stay reachable, so only real leaks count). Stack-use-after-return
 # detection is left off: in this unoptimised build it moves every call's frame to the heap, which
 # more than halves the runs of the feed target.
-symbolizer=""
-for candidate in /usr/lib/llvm-22/bin/llvm-symbolizer "$(command -v llvm-symbolizer || true)"; do
-    if [ -x "$candidate" ]; then
-        symbolizer=":external_symbolizer_path=$candidate"
-        break
-    fi
-done
+symbolizer=$(scripts/find-symbolizer.sh)
+if [ -n "$symbolizer" ]; then
+    symbolizer=":external_symbolizer_path=$symbolizer"
+fi
 asan_options="abort_on_error=1:detect_leaks=1:detect_stack_use_after_return=0$symbolizer"
 ubsan_options="print_stacktrace=1:halt_on_error=1$symbolizer"
 

@@ -17,15 +17,11 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug \
     -DTESSALINE_SANITIZE=realtime -DTESSALINE_BUILD_BENCH=OFF || exit 1
 cmake --build "$build" --target tessaline_rtsan_tests -j "$jobs" || exit 1
 
-# Reports name functions and lines only with LLVM's symbolizer, which the sanitizer does not find
-# by itself under Debian's versioned name.
 options="halt_on_error=1"
-for symbolizer in /usr/lib/llvm-22/bin/llvm-symbolizer "$(command -v llvm-symbolizer || true)"; do
-    if [ -x "$symbolizer" ]; then
-        options="$options:external_symbolizer_path=$symbolizer"
-        break
-    fi
-done
+symbolizer=$(scripts/find-symbolizer.sh)
+if [ -n "$symbolizer" ]; then
+    options="$options:external_symbolizer_path=$symbolizer"
+fi
 
 cd "$build" && RTSAN_OPTIONS="$options" \
     ctest --no-tests=error --output-on-failure -R '^rtsan\.' --timeout 600

@@ -1,6 +1,7 @@
 #include "processor/StateRestoreReport.h"
 #include "processor/TessalineProcessor.h"
 #include "storage/XmlTextGuard.h"
+#include "tests/support/RawBytes.h"
 #include "tests/support/TimeLimit.h"
 
 #include <gtest/gtest.h>
@@ -121,16 +122,6 @@ Bytes blobOfBytes (const std::string& text)
     blob.push_back (0);
     writeLength (blob, static_cast<juce::uint32> (text.size()));
     return blob;
-}
-
-std::string repeated (const std::string& piece, int times)
-{
-    std::string text;
-
-    for (int i = 0; i < times; ++i)
-        text += piece;
-
-    return text;
 }
 
 juce::String textOf (const Bytes& blob)
@@ -314,7 +305,7 @@ TEST (PluginState, IgnoresBlobsThatAreNotItsState)
           blobOfBytes ("<Tessaline version=\"1\">x\xc0\xbc?p?>x</Tessaline>") },
         // ... and these nest 60,000 elements deep, past every markup count of '<' bytes.
         { "overlong '<' nesting 60,000 deep",
-          blobOfBytes ("<Tessaline>" + repeated ("\xc0\xbc" "b>", 60000) + "</Tessaline>") },
+          blobOfBytes ("<Tessaline>" + repeatedBytes ("\xc0\xbc" "b>", 60000) + "</Tessaline>") },
         { "surrogate as bytes", blobOfBytes ("<Tessaline badge=\"1\" note=\"\xed\xa0\x80\"><PARAM id=\"width\" value=\"0.25\"/></Tessaline>") },
         // JUCE's reader answers the first of two equal names, its writer keeps the last: the
         // loaded width would have changed once the project was saved again.

@@ -1,5 +1,6 @@
 #include "storage/SettingsFile.h"
 #include "storage/SettingsLock.h"
+#include "tests/support/RawBytes.h"
 #include "tests/support/TimeLimit.h"
 
 #include <gtest/gtest.h>
@@ -25,22 +26,6 @@ const juce::String validSettings = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n
 bool reportsAProblem (const std::string& messages)
 {
     return messages.find ("Assertion") != std::string::npos || messages.find ("runtime error") != std::string::npos;
-}
-
-// A string holding exactly these bytes, which need not be UTF-8 (JUCE copies them unchecked).
-juce::String rawText (const std::string& bytes)
-{
-    return juce::String (juce::CharPointer_UTF8 (bytes.data()), juce::CharPointer_UTF8 (bytes.data() + bytes.size()));
-}
-
-std::string repeatedBytes (const std::string& piece, int times)
-{
-    std::string text;
-
-    for (int i = 0; i < times; ++i)
-        text += piece;
-
-    return text;
 }
 
 mode_t permissionsOf (const juce::File& file)

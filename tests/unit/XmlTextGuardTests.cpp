@@ -1,4 +1,5 @@
 #include "storage/XmlTextGuard.h"
+#include "tests/support/RawBytes.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 #include <gtest/gtest.h>
@@ -43,22 +44,6 @@ juce::String awkwardText (juce::Random& random)
     return text;
 }
 
-// A string holding exactly these bytes: JUCE copies UTF-8 between its strings unchecked.
-juce::String rawString (const std::string& bytes)
-{
-    return juce::String (juce::CharPointer_UTF8 (bytes.data()), juce::CharPointer_UTF8 (bytes.data() + bytes.size()));
-}
-
-std::string repeated (const std::string& piece, int times)
-{
-    std::string text;
-
-    for (int i = 0; i < times; ++i)
-        text += piece;
-
-    return text;
-}
-
 // Whether JUCE's decoder reads the bytes as the characters they encode in UTF-8's strict sense:
 // each character it decodes is a Unicode scalar value whose shortest form is exactly the bytes
 // the decoder consumed for it.
@@ -93,8 +78,8 @@ juce::String invalidText (juce::Random& random)
     {
         case 0:  return juce::String::charToString (static_cast<juce::juce_wchar> (0xd800 + random.nextInt (0x800)));
         case 1:  return juce::String::charToString (static_cast<juce::juce_wchar> (0x110000 + random.nextInt (0x1000)));
-        case 2:  return rawString ("\xc0\xbc");
-        case 3:  return rawString ("\x80");
+        case 2:  return rawText ("\xc0\xbc");
+        case 3:  return rawText ("\x80");
         default: return juce::String::charToString (0xd83d) + juce::String::charToString (0xde00);
     }
 }
@@ -223,7 +208,7 @@ TEST (XmlTextGuard, RefusesWhatJucesReaderMishandles)
         // would open markup no check saw: a processing instruction after text, which never ends.
         { "overlong '<' opening an instruction", "<Tessaline version=\"1\">x\xc0\xbc?p?>x</Tessaline>" },
         { "overlong '<' nesting 60,000 deep",
-          "<Tessaline>" + repeated ("\xc0\xbc" "b>", 60000) + "</Tessaline>" },
+          "<Tessaline>" + repeatedBytes ("\xc0\xbc" "b>", 60000) + "</Tessaline>" },
         { "overlong '<' in three bytes", "<a>\xe0\x80\xbc?p?>x</a>" },
         { "overlong '<' in four bytes", "<a>\xf0\x80\x80\xbc?p?>x</a>" },
         { "overlong U+007F", "<a>\xc1\xbf</a>" },
@@ -364,10 +349,10 @@ TEST (XmlTextGuard, ReplacesWhatIsNotAUnicodeScalarValue)
         { "pair as two surrogates", juce::String::charToString (0xd83d) + juce::String::charToString (0xde00),
           juce::String::charToString (0x1f600) },
         { "beyond U+10FFFF", juce::String::charToString (0x110000), fffd + fffd + fffd + fffd },
-        { "overlong '<' as bytes", rawString ("x\xc0\xbcy"), "x" + fffd + fffd + "y" },
-        { "stray continuation byte", rawString ("\x80z"), fffd + "z" },
-        { "cut-short sequence", rawString ("\xe2\x88!"), fffd + fffd + "!" },
-        { "surrogate as raw bytes", rawString ("\xed\xa0\x80"), fffd },
+        { "overlong '<' as bytes", rawText ("x\xc0\xbcy"), "x" + fffd + fffd + "y" },
+        { "stray continuation byte", rawText ("\x80z"), fffd + "z" },
+        { "cut-short sequence", rawText ("\xe2\x88!"), fffd + fffd + "!" },
+        { "surrogate as raw bytes", rawText ("\xed\xa0\x80"), fffd },
     };
 
     for (const auto& c : cases)
@@ -383,7 +368,7 @@ TEST (XmlTextGuard, ReplacesWhatIsNotAUnicodeScalarValue)
     element.setAttribute ("surrogate", "a" + juce::String::charToString (0xd800));
     element.setAttribute ("beyond", juce::String::charToString (0x10ffff + 1));
     element.setAttribute ("pair", juce::String::charToString (0xd83d) + juce::String::charToString (0xde00));
-    element.setAttribute ("overlong", rawString ("\xc0\xbc"));
+    element.setAttribute ("overlong", rawText ("\xc0\xbc"));
     element.addTextElement (juce::String::charToString (0xdbff));
 
     const auto jucesText = element.toString();

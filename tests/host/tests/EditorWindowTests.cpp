@@ -284,23 +284,11 @@ void savePicture (XReader& x, XWindowId hostWindow, const juce::String& name)
         juce::PNGImageFormat().writeImageToStream (picture, *stream);
 }
 
-// The user's settings file: in the application-data folder on Windows (under Wine, inside the
-// prefix, shared by all test programs of a run), in the XDG configuration folder on Linux
-// (private to this test program).
-juce::File userSettingsFile()
-{
-   #if JUCE_WINDOWS
-    const auto base = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory);
-   #else
-    const juce::File base (juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {}));
-   #endif
-    return base.getChildFile ("Larkhollow").getChildFile ("Tessaline.settings");
-}
 } // namespace
 
 TEST (EditorWindow, OpensDrawsSwitchesModesAndFollowsHostResizes)
 {
-    userSettingsFile().deleteFile();
+    makerSettingsFile ("Tessaline.settings").deleteFile();
 
     XReader x;
     ASSERT_TRUE (x.isOpen()) << "no X display";
@@ -465,7 +453,7 @@ TEST (EditorWindow, OpensAndClosesManyTimes)
 
 TEST (EditorWindow, KeepsItsWindowScaleInTheUsersSettingsFolder)
 {
-    const auto settings = userSettingsFile();
+    const auto settings = makerSettingsFile ("Tessaline.settings");
 
     auto plugin = loadBundle();
     ASSERT_NE (plugin, nullptr);
@@ -528,7 +516,7 @@ TEST (EditorWindow, ShowsTheUpdateButtonWhenTheFeedAnnouncesANewerRelease)
     // no update settings and leaves none behind for the editors of other tests.
     struct UpdateSettings
     {
-        const juce::File file { userSettingsFile().getSiblingFile ("Updates.settings") };
+        const juce::File file { makerSettingsFile ("Updates.settings") };
         UpdateSettings() { file.deleteFile(); }
         ~UpdateSettings() { file.deleteFile(); }
     } updateSettings;

@@ -6,7 +6,6 @@
 #include "HostTestSupport.h"
 #include "support/TestProgram.h"
 
-
 #if JUCE_LINUX
 #include <X11/Xlib.h>
 

@@ -211,3 +211,13 @@ ScratchFolder::~ScratchFolder()
 {
     folder.deleteRecursively();
 }
+
+juce::File makerSettingsFile (const juce::String& fileName)
+{
+   #if JUCE_WINDOWS
+    const auto base = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory);
+   #else
+    const juce::File base (juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {}));
+   #endif
+    return base.getChildFile ("Larkhollow").getChildFile (fileName);
+}

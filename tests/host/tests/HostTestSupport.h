@@ -57,6 +57,11 @@ struct ToolResult
 ToolResult runTool (const juce::StringArray& arguments);
 
 /** A folder for one test's files, removed with the object. */
+/** A settings file of the maker's in the user's application-data folder: under Wine inside the
+    prefix, shared by every test program of the run; on Linux in this program's private XDG
+    configuration folder. */
+juce::File makerSettingsFile (const juce::String& fileName);
+
 struct ScratchFolder
 {
     ScratchFolder();

@@ -21,17 +21,6 @@ namespace
 constexpr int requestWaitMs = 30000;
 constexpr juce::int64 quitBoundMs = 3000;   // a few times what is allowed: about a second
 
-// The update settings, where the time of the last attempt would hold back the next check (under
-// Wine the folder is shared by the run's test programs).
-juce::File updateSettingsFile()
-{
-   #if JUCE_WINDOWS
-    const auto base = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory);
-   #else
-    const juce::File base (juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {}));
-   #endif
-    return base.getChildFile ("Larkhollow").getChildFile ("Updates.settings");
-}
 constexpr const char* updateCheckExitRole = "update-check-exit";
 
 // The child's part: opens the editor (whose automatic check starts), waits until the test has
@@ -83,7 +72,7 @@ TEST (UpdateCheckExit, HostQuitsPromptlyAfterClosingTheEditorDuringAnUnansweredC
 
     ScratchFolder scratch;
     const auto goFile = scratch.folder.getChildFile ("go");
-    updateSettingsFile().deleteFile();
+    makerSettingsFile ("Updates.settings").deleteFile();
 
     // The automatic check, pointed at the server, for the child alone.
     juce::ChildProcess child;
@@ -112,7 +101,7 @@ TEST (UpdateCheckExit, HostQuitsPromptlyAfterClosingTheEditorDuringAnUnansweredC
     const auto output = child.readAllProcessOutput();
     const auto ended = juce::Time::currentTimeMillis();
     ASSERT_TRUE (child.waitForProcessToFinish (10000)) << output;
-    updateSettingsFile().deleteFile();
+    makerSettingsFile ("Updates.settings").deleteFile();
 
     EXPECT_TRUE (asked) << "the editor's check never reached the server\n" << output;
     EXPECT_EQ (child.getExitCode(), 0u) << output;
