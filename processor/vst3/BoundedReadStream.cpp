@@ -25,21 +25,11 @@ tresult PLUGIN_API BoundedReadStream::queryInterface (const TUID iid, void** obj
     if (obj == nullptr)
         return kInvalidArgument;
 
-    const auto is = [iid] (const TUID other) { return FUnknownPrivate::iidEqual (iid, other); };
+    if (iidIs<FUnknown> (iid) || iidIs<IBStream> (iid))
+        return giveInterface (static_cast<IBStream*> (this), obj);
 
-    if (is (FUnknown::iid) || is (IBStream::iid))
-    {
-        addRef();
-        *obj = static_cast<IBStream*> (this);
-        return kResultOk;
-    }
-
-    if (is (ISizeableStream::iid) && sizeable != nullptr)
-    {
-        addRef();
-        *obj = static_cast<ISizeableStream*> (this);
-        return kResultOk;
-    }
+    if (iidIs<ISizeableStream> (iid) && sizeable != nullptr)
+        return giveInterface (static_cast<ISizeableStream*> (this), obj);
 
     *obj = nullptr;
     return kNoInterface;

@@ -7,12 +7,6 @@ using namespace Steinberg;
 
 namespace
 {
-template <typename Interface>
-bool matches (const TUID iid) noexcept
-{
-    return FUnknownPrivate::iidEqual (iid, Interface::iid);
-}
-
 constexpr Vst::ParamValue lowestNormalised = 0.0, highestNormalised = 1.0;
 
 bool isFinite (Vst::ParamValue value) noexcept  { return std::isfinite (value); }
@@ -51,30 +45,23 @@ tresult PLUGIN_API FiniteControllerGuard::queryInterface (const TUID iid, void**
     if (obj == nullptr)
         return kInvalidArgument;
 
-    const auto give = [this, obj] (auto* implementation)
-    {
-        addRef();
-        *obj = implementation;
-        return kResultOk;
-    };
+    if (iidIs<FUnknown> (iid) || iidIs<IPluginBase> (iid) || iidIs<Vst::IEditController> (iid))
+        return giveInterface (static_cast<Vst::IEditController*> (this), obj);
 
-    if (matches<FUnknown> (iid) || matches<IPluginBase> (iid) || matches<Vst::IEditController> (iid))
-        return give (static_cast<Vst::IEditController*> (this));
+    if (iidIs<Vst::IEditController2> (iid))
+        return giveInterface (static_cast<Vst::IEditController2*> (this), obj);
 
-    if (matches<Vst::IEditController2> (iid))
-        return give (static_cast<Vst::IEditController2*> (this));
+    if (iidIs<Vst::IConnectionPoint> (iid))
+        return giveInterface (static_cast<Vst::IConnectionPoint*> (this), obj);
 
-    if (matches<Vst::IConnectionPoint> (iid))
-        return give (static_cast<Vst::IConnectionPoint*> (this));
+    if (iidIs<Vst::IMidiMapping> (iid))
+        return giveInterface (static_cast<Vst::IMidiMapping*> (this), obj);
 
-    if (matches<Vst::IMidiMapping> (iid))
-        return give (static_cast<Vst::IMidiMapping*> (this));
+    if (iidIs<Vst::IUnitInfo> (iid))
+        return giveInterface (static_cast<Vst::IUnitInfo*> (this), obj);
 
-    if (matches<Vst::IUnitInfo> (iid))
-        return give (static_cast<Vst::IUnitInfo*> (this));
-
-    if (matches<Vst::ChannelContext::IInfoListener> (iid))
-        return give (static_cast<Vst::ChannelContext::IInfoListener*> (this));
+    if (iidIs<Vst::ChannelContext::IInfoListener> (iid))
+        return giveInterface (static_cast<Vst::ChannelContext::IInfoListener*> (this), obj);
 
     // JUCE's component finds its controller through a private interface of the controller.
     return controller->queryInterface (iid, obj);
@@ -199,57 +186,6 @@ tresult PLUGIN_API FiniteControllerGuard::getMidiControllerAssignment (int32 bus
                                                                        Vst::CtrlNumber midiControllerNumber, Vst::ParamID& id)
 {
     return midiMapping->getMidiControllerAssignment (busIndex, channel, midiControllerNumber, id);
-}
-
-//==============================================================================================
-int32 PLUGIN_API FiniteControllerGuard::getUnitCount() { return unitInfo->getUnitCount(); }
-
-tresult PLUGIN_API FiniteControllerGuard::getUnitInfo (int32 unitIndex, Vst::UnitInfo& info)
-{
-    return unitInfo->getUnitInfo (unitIndex, info);
-}
-
-int32 PLUGIN_API FiniteControllerGuard::getProgramListCount() { return unitInfo->getProgramListCount(); }
-
-tresult PLUGIN_API FiniteControllerGuard::getProgramListInfo (int32 listIndex, Vst::ProgramListInfo& info)
-{
-    return unitInfo->getProgramListInfo (listIndex, info);
-}
-
-tresult PLUGIN_API FiniteControllerGuard::getProgramName (Vst::ProgramListID listId, int32 programIndex, Vst::String128 name)
-{
-    return unitInfo->getProgramName (listId, programIndex, name);
-}
-
-tresult PLUGIN_API FiniteControllerGuard::getProgramInfo (Vst::ProgramListID listId, int32 programIndex,
-                                                          Vst::CString attributeId, Vst::String128 attributeValue)
-{
-    return unitInfo->getProgramInfo (listId, programIndex, attributeId, attributeValue);
-}
-
-tresult PLUGIN_API FiniteControllerGuard::hasProgramPitchNames (Vst::ProgramListID listId, int32 programIndex)
-{
-    return unitInfo->hasProgramPitchNames (listId, programIndex);
-}
-
-tresult PLUGIN_API FiniteControllerGuard::getProgramPitchName (Vst::ProgramListID listId, int32 programIndex,
-                                                               int16 midiPitch, Vst::String128 name)
-{
-    return unitInfo->getProgramPitchName (listId, programIndex, midiPitch, name);
-}
-
-Vst::UnitID PLUGIN_API FiniteControllerGuard::getSelectedUnit()           { return unitInfo->getSelectedUnit(); }
-tresult PLUGIN_API FiniteControllerGuard::selectUnit (Vst::UnitID unitId) { return unitInfo->selectUnit (unitId); }
-
-tresult PLUGIN_API FiniteControllerGuard::getUnitByBus (Vst::MediaType type, Vst::BusDirection dir, int32 busIndex,
-                                                        int32 channel, Vst::UnitID& unitId)
-{
-    return unitInfo->getUnitByBus (type, dir, busIndex, channel, unitId);
-}
-
-tresult PLUGIN_API FiniteControllerGuard::setUnitProgramData (int32 listOrUnitId, int32 programIndex, IBStream* data)
-{
-    return unitInfo->setUnitProgramData (listOrUnitId, programIndex, BoundedReadStream::wrap (data));
 }
 
 //==============================================================================================

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "processor/vst3/UnitInfoPassThrough.h"
 #include "processor/vst3/Vst3Object.h"
 
 // Stands in front of the edit controller that JUCE's VST3 client makes and passes every call on
@@ -20,7 +21,7 @@ class FiniteControllerGuard final : public Vst3Object<Steinberg::Vst::IEditContr
                                                        Steinberg::Vst::IEditController2,
                                                        Steinberg::Vst::IConnectionPoint,
                                                        Steinberg::Vst::IMidiMapping,
-                                                       Steinberg::Vst::IUnitInfo,
+                                                       UnitInfoPassThrough,
                                                        Steinberg::Vst::ChannelContext::IInfoListener>
 {
 public:
@@ -67,26 +68,6 @@ public:
                                                                Steinberg::Vst::CtrlNumber midiControllerNumber,
                                                                Steinberg::Vst::ParamID& id) override;
 
-    // IUnitInfo
-    Steinberg::int32 PLUGIN_API getUnitCount() override;
-    Steinberg::tresult PLUGIN_API getUnitInfo (Steinberg::int32 unitIndex, Steinberg::Vst::UnitInfo& info) override;
-    Steinberg::int32 PLUGIN_API getProgramListCount() override;
-    Steinberg::tresult PLUGIN_API getProgramListInfo (Steinberg::int32 listIndex, Steinberg::Vst::ProgramListInfo& info) override;
-    Steinberg::tresult PLUGIN_API getProgramName (Steinberg::Vst::ProgramListID listId, Steinberg::int32 programIndex,
-                                                  Steinberg::Vst::String128 name) override;
-    Steinberg::tresult PLUGIN_API getProgramInfo (Steinberg::Vst::ProgramListID listId, Steinberg::int32 programIndex,
-                                                  Steinberg::Vst::CString attributeId, Steinberg::Vst::String128 attributeValue) override;
-    Steinberg::tresult PLUGIN_API hasProgramPitchNames (Steinberg::Vst::ProgramListID listId, Steinberg::int32 programIndex) override;
-    Steinberg::tresult PLUGIN_API getProgramPitchName (Steinberg::Vst::ProgramListID listId, Steinberg::int32 programIndex,
-                                                       Steinberg::int16 midiPitch, Steinberg::Vst::String128 name) override;
-    Steinberg::Vst::UnitID PLUGIN_API getSelectedUnit() override;
-    Steinberg::tresult PLUGIN_API selectUnit (Steinberg::Vst::UnitID unitId) override;
-    Steinberg::tresult PLUGIN_API getUnitByBus (Steinberg::Vst::MediaType type, Steinberg::Vst::BusDirection dir,
-                                                Steinberg::int32 busIndex, Steinberg::int32 channel,
-                                                Steinberg::Vst::UnitID& unitId) override;
-    Steinberg::tresult PLUGIN_API setUnitProgramData (Steinberg::int32 listOrUnitId, Steinberg::int32 programIndex,
-                                                      Steinberg::IBStream* data) override;
-
     // IInfoListener
     Steinberg::tresult PLUGIN_API setChannelContextInfos (Steinberg::Vst::IAttributeList* list) override;
 
@@ -102,7 +83,6 @@ private:
     Steinberg::IPtr<Steinberg::Vst::IEditController2> controller2;
     Steinberg::IPtr<Steinberg::Vst::IConnectionPoint> connectionPoint;
     Steinberg::IPtr<Steinberg::Vst::IMidiMapping> midiMapping;
-    Steinberg::IPtr<Steinberg::Vst::IUnitInfo> unitInfo;
     Steinberg::IPtr<Steinberg::Vst::ChannelContext::IInfoListener> infoListener;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FiniteControllerGuard)

@@ -11,12 +11,6 @@ using namespace Steinberg;
 
 namespace
 {
-template <typename Interface>
-bool matches (const TUID iid) noexcept
-{
-    return FUnknownPrivate::iidEqual (iid, Interface::iid);
-}
-
 // A bus list JUCE's client can walk: no negative counts, and buses behind any count it is given.
 bool busesCanBeRead (const Vst::AudioBusBuffers* buses, int32 count) noexcept
 {
@@ -54,27 +48,20 @@ tresult PLUGIN_API OversizedBlockGuard::queryInterface (const TUID iid, void** o
     if (obj == nullptr)
         return kInvalidArgument;
 
-    const auto give = [this, obj] (auto* implementation)
-    {
-        addRef();
-        *obj = implementation;
-        return kResultOk;
-    };
+    if (iidIs<FUnknown> (iid) || iidIs<IPluginBase> (iid) || iidIs<Vst::IComponent> (iid))
+        return giveInterface (static_cast<Vst::IComponent*> (this), obj);
 
-    if (matches<FUnknown> (iid) || matches<IPluginBase> (iid) || matches<Vst::IComponent> (iid))
-        return give (static_cast<Vst::IComponent*> (this));
+    if (iidIs<Vst::IAudioProcessor> (iid))
+        return giveInterface (static_cast<Vst::IAudioProcessor*> (this), obj);
 
-    if (matches<Vst::IAudioProcessor> (iid))
-        return give (static_cast<Vst::IAudioProcessor*> (this));
+    if (iidIs<Vst::IConnectionPoint> (iid))
+        return giveInterface (static_cast<Vst::IConnectionPoint*> (this), obj);
 
-    if (matches<Vst::IConnectionPoint> (iid))
-        return give (static_cast<Vst::IConnectionPoint*> (this));
+    if (iidIs<Vst::IUnitInfo> (iid))
+        return giveInterface (static_cast<Vst::IUnitInfo*> (this), obj);
 
-    if (matches<Vst::IUnitInfo> (iid))
-        return give (static_cast<Vst::IUnitInfo*> (this));
-
-    if (matches<Vst::IProcessContextRequirements> (iid))
-        return give (static_cast<Vst::IProcessContextRequirements*> (this));
+    if (iidIs<Vst::IProcessContextRequirements> (iid))
+        return giveInterface (static_cast<Vst::IProcessContextRequirements*> (this), obj);
 
     // JUCE's edit controller finds its processor through a private interface of the component.
     return component->queryInterface (iid, obj);
@@ -271,57 +258,6 @@ void OversizedBlockGuard::PartBuses::pointInto (const Vst::AudioBusBuffers* sour
 tresult PLUGIN_API OversizedBlockGuard::connect (Vst::IConnectionPoint* other)    { return connectionPoint->connect (other); }
 tresult PLUGIN_API OversizedBlockGuard::disconnect (Vst::IConnectionPoint* other) { return connectionPoint->disconnect (other); }
 tresult PLUGIN_API OversizedBlockGuard::notify (Vst::IMessage* message)           { return connectionPoint->notify (message); }
-
-//==============================================================================================
-int32 PLUGIN_API OversizedBlockGuard::getUnitCount() { return unitInfo->getUnitCount(); }
-
-tresult PLUGIN_API OversizedBlockGuard::getUnitInfo (int32 unitIndex, Vst::UnitInfo& info)
-{
-    return unitInfo->getUnitInfo (unitIndex, info);
-}
-
-int32 PLUGIN_API OversizedBlockGuard::getProgramListCount() { return unitInfo->getProgramListCount(); }
-
-tresult PLUGIN_API OversizedBlockGuard::getProgramListInfo (int32 listIndex, Vst::ProgramListInfo& info)
-{
-    return unitInfo->getProgramListInfo (listIndex, info);
-}
-
-tresult PLUGIN_API OversizedBlockGuard::getProgramName (Vst::ProgramListID listId, int32 programIndex, Vst::String128 name)
-{
-    return unitInfo->getProgramName (listId, programIndex, name);
-}
-
-tresult PLUGIN_API OversizedBlockGuard::getProgramInfo (Vst::ProgramListID listId, int32 programIndex,
-                                                        Vst::CString attributeId, Vst::String128 attributeValue)
-{
-    return unitInfo->getProgramInfo (listId, programIndex, attributeId, attributeValue);
-}
-
-tresult PLUGIN_API OversizedBlockGuard::hasProgramPitchNames (Vst::ProgramListID listId, int32 programIndex)
-{
-    return unitInfo->hasProgramPitchNames (listId, programIndex);
-}
-
-tresult PLUGIN_API OversizedBlockGuard::getProgramPitchName (Vst::ProgramListID listId, int32 programIndex,
-                                                             int16 midiPitch, Vst::String128 name)
-{
-    return unitInfo->getProgramPitchName (listId, programIndex, midiPitch, name);
-}
-
-Vst::UnitID PLUGIN_API OversizedBlockGuard::getSelectedUnit()               { return unitInfo->getSelectedUnit(); }
-tresult PLUGIN_API OversizedBlockGuard::selectUnit (Vst::UnitID unitId)     { return unitInfo->selectUnit (unitId); }
-
-tresult PLUGIN_API OversizedBlockGuard::getUnitByBus (Vst::MediaType type, Vst::BusDirection dir, int32 busIndex,
-                                                      int32 channel, Vst::UnitID& unitId)
-{
-    return unitInfo->getUnitByBus (type, dir, busIndex, channel, unitId);
-}
-
-tresult PLUGIN_API OversizedBlockGuard::setUnitProgramData (int32 listOrUnitId, int32 programIndex, IBStream* data)
-{
-    return unitInfo->setUnitProgramData (listOrUnitId, programIndex, BoundedReadStream::wrap (data));
-}
 
 //==============================================================================================
 uint32 PLUGIN_API OversizedBlockGuard::getProcessContextRequirements()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "processor/vst3/UnitInfoPassThrough.h"
 #include "processor/vst3/Vst3Object.h"
 
 #include <array>
@@ -22,7 +23,7 @@
 class OversizedBlockGuard final : public Vst3Object<Steinberg::Vst::IComponent,
                                                      Steinberg::Vst::IAudioProcessor,
                                                      Steinberg::Vst::IConnectionPoint,
-                                                     Steinberg::Vst::IUnitInfo,
+                                                     UnitInfoPassThrough,
                                                      Steinberg::Vst::IProcessContextRequirements>
 {
 public:
@@ -64,26 +65,6 @@ public:
     Steinberg::tresult PLUGIN_API disconnect (Steinberg::Vst::IConnectionPoint* other) override;
     Steinberg::tresult PLUGIN_API notify (Steinberg::Vst::IMessage* message) override;
 
-    // IUnitInfo
-    Steinberg::int32 PLUGIN_API getUnitCount() override;
-    Steinberg::tresult PLUGIN_API getUnitInfo (Steinberg::int32 unitIndex, Steinberg::Vst::UnitInfo& info) override;
-    Steinberg::int32 PLUGIN_API getProgramListCount() override;
-    Steinberg::tresult PLUGIN_API getProgramListInfo (Steinberg::int32 listIndex, Steinberg::Vst::ProgramListInfo& info) override;
-    Steinberg::tresult PLUGIN_API getProgramName (Steinberg::Vst::ProgramListID listId, Steinberg::int32 programIndex,
-                                                  Steinberg::Vst::String128 name) override;
-    Steinberg::tresult PLUGIN_API getProgramInfo (Steinberg::Vst::ProgramListID listId, Steinberg::int32 programIndex,
-                                                  Steinberg::Vst::CString attributeId, Steinberg::Vst::String128 attributeValue) override;
-    Steinberg::tresult PLUGIN_API hasProgramPitchNames (Steinberg::Vst::ProgramListID listId, Steinberg::int32 programIndex) override;
-    Steinberg::tresult PLUGIN_API getProgramPitchName (Steinberg::Vst::ProgramListID listId, Steinberg::int32 programIndex,
-                                                       Steinberg::int16 midiPitch, Steinberg::Vst::String128 name) override;
-    Steinberg::Vst::UnitID PLUGIN_API getSelectedUnit() override;
-    Steinberg::tresult PLUGIN_API selectUnit (Steinberg::Vst::UnitID unitId) override;
-    Steinberg::tresult PLUGIN_API getUnitByBus (Steinberg::Vst::MediaType type, Steinberg::Vst::BusDirection dir,
-                                                Steinberg::int32 busIndex, Steinberg::int32 channel,
-                                                Steinberg::Vst::UnitID& unitId) override;
-    Steinberg::tresult PLUGIN_API setUnitProgramData (Steinberg::int32 listOrUnitId, Steinberg::int32 programIndex,
-                                                      Steinberg::IBStream* data) override;
-
     // IProcessContextRequirements
     Steinberg::uint32 PLUGIN_API getProcessContextRequirements() override;
 
@@ -114,7 +95,6 @@ private:
     Steinberg::IPtr<Steinberg::Vst::IComponent> component;
     Steinberg::IPtr<Steinberg::Vst::IAudioProcessor> audioProcessor;
     Steinberg::IPtr<Steinberg::Vst::IConnectionPoint> connectionPoint;
-    Steinberg::IPtr<Steinberg::Vst::IUnitInfo> unitInfo;
     Steinberg::IPtr<Steinberg::Vst::IProcessContextRequirements> contextRequirements;
 
     // The largest block the host announced; JUCE's client assumes 1024 until it is told. And

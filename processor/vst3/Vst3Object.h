@@ -31,9 +31,26 @@ protected:
     Vst3Object() = default;
     virtual ~Vst3Object() = default;
 
+    /** Answers a queryInterface with one of this object's own interfaces, adding the reference
+        the caller is given. */
+    template <typename Interface>
+    Steinberg::tresult giveInterface (Interface* implementation, void** obj)
+    {
+        addRef();
+        *obj = implementation;
+        return Steinberg::kResultOk;
+    }
+
 private:
     std::atomic<Steinberg::uint32> refCount { 1 };
 };
+
+/** Whether a queried interface id is the given interface's. */
+template <typename Interface>
+bool iidIs (const Steinberg::TUID iid) noexcept
+{
+    return Steinberg::FUnknownPrivate::iidEqual (iid, Interface::iid);
+}
 
 /** The object's interface, with a reference of its own; null when the object is null or lacks it.
     Any thread the object allows.
