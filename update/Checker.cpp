@@ -1,7 +1,6 @@
 #include "update/Checker.h"
 
 #include "editor/look/LarkLookAndFeel.h"
-#include "storage/XmlTextGuard.h"
 #include "update/FeedRequest.h"
 #include "update/ReleaseRules.h"
 #include "update/UpdateFeed.h"
@@ -290,7 +289,7 @@ void Checker::handleResult (const juce::String& body, bool requestOk, bool manua
         if (isValidRelease (release))
         {
             latest = release;
-            settings->setValue (key (".latest"), XmlTextGuard::replaceInvalidCharacters (body.substring (0, maxFeedLength)));
+            settings->setValue (key (".latest"), body.substring (0, maxFeedLength));
             settings->setValue (key (".lastCheck"), juce::String (nowMs()));
             settings->saveIfNeeded();
         }
