@@ -132,7 +132,7 @@ juce::String stateXml (const juce::String& rootAttributes, const juce::String& c
            + "<PARAM id=\"width\" value=\"0.25\"/></" + tag + ">";
 }
 
-// count attributes of distinct names, prefix0="0" prefix1="1" ..., for a tag.
+// Attributes for a tag, count of them with distinct names: prefix0="0" prefix1="1" ...
 juce::String attributesNamed (const juce::String& prefix, int count, int first = 0)
 {
     juce::String attributes;
