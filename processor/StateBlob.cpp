@@ -3,11 +3,15 @@
 #include "storage/XmlTextGuard.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace
 {
 constexpr juce::uint32 xmlStateMagic = 0x21324356;   // "VC2!" read as a little-endian number
 constexpr int headerBytes = 8;                       // the magic and the length field
+
+constexpr XmlTextGuard::Limits stateTextLimits { XmlTextGuard::defaultMaxDepth, maxStateAttributesPerElement,
+                                                 maxStateAttributes };
 
 const juce::Identifier parameterIdKey { "id" };
 const juce::Identifier parameterValueKey { "value" };
@@ -28,15 +32,22 @@ bool startsWithDoctype (const char* text, int numBytes) noexcept
     return true;
 }
 
+// The length of the text as the reader sees it: up to its first zero byte. Only the first
+// maxStateTextBytes + 1 bytes are looked at, as a longer text is refused anyway.
+int readableLength (const char* text, int numBytes) noexcept
+{
+    const auto* zero = static_cast<const char*> (std::memchr (text, 0, static_cast<size_t> (juce::jmin (numBytes, maxStateTextBytes + 1))));
+    return zero != nullptr ? static_cast<int> (zero - text) : numBytes;
+}
+
 // False when the text nests (or could nest) deeper than maxStateMarkupOpenings, or declares a
 // document type: JUCE's reader expands declared entities without any limit, so one
 // self-referencing entity recurses until the stack is gone; a state of ours declares none.
-// The text ends at its first zero byte, as the reader sees it.
 bool hasBoundedMarkup (const char* text, int numBytes) noexcept
 {
     int openings = 0;
 
-    for (int i = 0; i < numBytes && text[i] != 0; ++i)
+    for (int i = 0; i < numBytes; ++i)
     {
         if (text[i] != '<')
             continue;
@@ -72,14 +83,14 @@ std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInByte
     if (length <= 0)
         return {};
 
-    const int numBytes = juce::jmin (length, sizeInBytes - headerBytes);
     const char* text = bytes + headerBytes;
+    const int numBytes = readableLength (text, juce::jmin (length, sizeInBytes - headerBytes));
 
-    if (! hasBoundedMarkup (text, numBytes))
+    if (numBytes > maxStateTextBytes || ! hasBoundedMarkup (text, numBytes))
         return {};
 
     // Refuses, unread, what JUCE's reader would loop, recurse or assert on.
-    auto xml = XmlTextGuard::parse (text, static_cast<size_t> (numBytes));
+    auto xml = XmlTextGuard::parse (text, static_cast<size_t> (numBytes), stateTextLimits);
 
     if (xml != nullptr)
         removeTextElements (*xml);
@@ -90,7 +101,7 @@ std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInByte
 bool writeStateBlob (const juce::XmlElement& state, juce::MemoryBlock& destData)
 {
     destData.reset();
-    const auto text = XmlTextGuard::toWritableText (state, juce::XmlElement::TextFormat().singleLine());
+    const auto text = XmlTextGuard::toWritableText (state, juce::XmlElement::TextFormat().singleLine(), stateTextLimits);
 
     if (text.isEmpty())
         return false;

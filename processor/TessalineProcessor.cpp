@@ -250,31 +250,39 @@ void TessalineProcessor::changeProgramName (int, const juce::String&) {}
 
 void TessalineProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    auto state = parameters.copyState();
-    state.setProperty (versionKey, stateFormatVersion, nullptr);
-    state.setProperty (badgeKey, badgeMode.load() ? 1 : 0, nullptr);
+    // Both ways of saving below carry the same version and badge.
+    const auto badge = badgeMode.load() ? 1 : 0;
+    const auto withVersionAndBadge = [badge] (juce::ValueTree tree)
+    {
+        tree.setProperty (versionKey, stateFormatVersion, nullptr);
+        tree.setProperty (badgeKey, badge, nullptr);
+        return tree;
+    };
+
+    const auto state = withVersionAndBadge (parameters.copyState());
 
     if (const auto xml = state.createXml(); xml != nullptr && writeStateBlob (*xml, destData))
         return;
 
     // A state loaded with parts this version does not know can outgrow what a state may hold
-    // once the value-tree state has added its own children: the version, the badge and each
-    // parameter's value are saved alone then, as they always load back.
-    juce::ValueTree essentials (stateType);
-    essentials.setProperty (versionKey, stateFormatVersion, nullptr);
-    essentials.setProperty (badgeKey, badgeMode.load() ? 1 : 0, nullptr);
+    // once the value-tree state has added its own children and the version and badge are back:
+    // the version, the badge and each parameter's value are saved alone then, as they always
+    // load back. The value is the parameter's own number: a loaded value text that reads as
+    // that number is kept in the tree as it came, and may outgrow a state itself once written.
+    auto essentials = withVersionAndBadge (juce::ValueTree (stateType));
     juce::StringArray savedIds;
 
     for (const auto& child : state)
     {
         const auto id = child.getProperty (parameterIdKey).toString();
+        const auto* value = parameters.getRawParameterValue (id);
 
-        if (parameters.getParameter (id) == nullptr || savedIds.contains (id))
+        if (value == nullptr || savedIds.contains (id))
             continue;
 
         savedIds.add (id);
         essentials.appendChild (juce::ValueTree (parameterType, { { parameterIdKey, id },
-                                                                  { parameterValueKey, child.getProperty (parameterValueKey) } }),
+                                                                  { parameterValueKey, value->load() } }),
                                 nullptr);
     }
 

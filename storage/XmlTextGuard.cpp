@@ -101,8 +101,9 @@ juce::juce_wchar encodedSurrogate (const unsigned char* bytes, size_t available)
 
 void replaceInvalidCharactersIn (juce::XmlElement& element)
 {
-    // A text element holds its text as an attribute too.
-    for (int i = 0; i < element.getNumAttributes(); ++i)
+    // A text element holds its text as an attribute too. The element finds an attribute by
+    // walking its list, so the count is taken once.
+    for (int i = 0, numAttributes = element.getNumAttributes(); i < numAttributes; ++i)
     {
         const auto& value = element.getAttributeValue (i);
         const auto valid = XmlTextGuard::replaceInvalidCharacters (value);
@@ -151,12 +152,12 @@ bool isSafeBinaryValue (const char* value, size_t length) noexcept
 class Scanner
 {
 public:
-    Scanner (const char* textToScan, size_t numBytes, int depthLimit) noexcept
-        : text (textToScan), size (numBytes), maxDepth (depthLimit) {}
+    Scanner (const char* textToScan, size_t numBytes, const XmlTextGuard::Limits& textLimits) noexcept
+        : text (textToScan), size (numBytes), limits (textLimits) {}
 
     bool isSafe()
     {
-        if (maxDepth < 1)
+        if (limits.maxDepth < 1)
             return false;
 
         if (isAt ("\xef\xbb\xbf"))
@@ -225,7 +226,7 @@ public:
                 // an element; declarations have no place here.
                 return false;
             }
-            else if (static_cast<int> (openElements.size()) >= maxDepth || ! readStartTag())
+            else if (static_cast<int> (openElements.size()) >= limits.maxDepth || ! readStartTag())
             {
                 return false;
             }
@@ -321,6 +322,11 @@ private:
             }
 
             if (pos == before || ! readAttribute())
+                return false;
+
+            // Refused at the first attribute too many, before more of them are sorted or read.
+            if (static_cast<int> (tagAttributes.size()) > limits.maxAttributesPerElement
+                || ++numAttributes > limits.maxAttributes)
                 return false;
         }
     }
@@ -463,10 +469,11 @@ private:
 
     const char* text;
     size_t size;
-    int maxDepth;
+    const XmlTextGuard::Limits limits;
     size_t pos = 0;
     std::vector<Span> openElements;
     std::vector<Span> tagAttributes;   // the names of the tag being read
+    int numAttributes = 0;             // in all tags read so far
 
     JUCE_DECLARE_NON_COPYABLE (Scanner)
 };
@@ -552,7 +559,7 @@ NumberParts findNumberParts (const juce::String& text)
 }
 } // namespace
 
-bool XmlTextGuard::isSafeToParse (const char* utf8, size_t numBytes, int maxDepth) noexcept
+bool XmlTextGuard::isSafeToParse (const char* utf8, size_t numBytes, const Limits& limits) noexcept
 {
     const auto length = textLength (utf8, numBytes);
 
@@ -569,7 +576,7 @@ bool XmlTextGuard::isSafeToParse (const char* utf8, size_t numBytes, int maxDept
 
     try
     {
-        return Scanner (utf8, length, maxDepth).isSafe();
+        return Scanner (utf8, length, limits).isSafe();
     }
     catch (const std::bad_alloc&)
     {
@@ -577,9 +584,9 @@ bool XmlTextGuard::isSafeToParse (const char* utf8, size_t numBytes, int maxDept
     }
 }
 
-std::unique_ptr<juce::XmlElement> XmlTextGuard::parse (const char* utf8, size_t numBytes, int maxDepth)
+std::unique_ptr<juce::XmlElement> XmlTextGuard::parse (const char* utf8, size_t numBytes, const Limits& limits)
 {
-    if (! isSafeToParse (utf8, numBytes, maxDepth))
+    if (! isSafeToParse (utf8, numBytes, limits))
         return {};
 
     auto length = textLength (utf8, numBytes);
@@ -634,14 +641,15 @@ juce::String XmlTextGuard::replaceInvalidCharacters (const juce::String& text)
     return out.toUTF8();
 }
 
-juce::String XmlTextGuard::toWritableText (const juce::XmlElement& element, const juce::XmlElement::TextFormat& format, int maxDepth)
+juce::String XmlTextGuard::toWritableText (const juce::XmlElement& element, const juce::XmlElement::TextFormat& format,
+                                           const Limits& limits)
 {
     juce::XmlElement valid (element);
     replaceInvalidCharactersIn (valid);
 
     const auto text = valid.toString (format);
     const auto* utf8 = text.toRawUTF8();
-    return isSafeToParse (utf8, std::strlen (utf8), maxDepth) ? text : juce::String();
+    return isSafeToParse (utf8, std::strlen (utf8), limits) ? text : juce::String();
 }
 
 bool XmlTextGuard::needsNumberLimit (const juce::String& text)

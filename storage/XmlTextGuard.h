@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <cstddef>
+#include <limits>
 #include <memory>
 
 /*  Checks XML text before JUCE's XML reader sees it, makes the XML text we write, and checks
@@ -24,6 +25,27 @@ public:
         far less than what would exhaust a host thread's stack. */
     static constexpr int defaultMaxDepth = 64;
 
+    /** No limit on a count of attributes. */
+    static constexpr int unlimited = std::numeric_limits<int>::max();
+
+    /** How much a text may hold. Every attribute name JUCE's reader meets becomes an entry of
+        JUCE's global string pool, which inserts each new name into one sorted array, and JUCE's
+        XML and value-tree classes look attributes up one by one by name: a reader that takes
+        unknown attributes bounds how many an element and the whole text may hold. By default
+        only the nesting is bounded. */
+    struct Limits
+    {
+        constexpr Limits (int depth = defaultMaxDepth, int attributesPerElement = unlimited,
+                          int attributesInAll = unlimited) noexcept
+            : maxDepth (depth), maxAttributesPerElement (attributesPerElement), maxAttributes (attributesInAll)
+        {
+        }
+
+        int maxDepth;                  // elements nested in each other, the root included
+        int maxAttributesPerElement;   // attributes of one tag
+        int maxAttributes;             // attributes of all tags together
+    };
+
     // The longest number texts JUCE's number readers convert without overflowing: whole numbers
     // of this many digits fit a 64-bit integer, and no double needs more exponent digits.
     static constexpr int maxWholeNumberDigits = 18;
@@ -38,25 +60,29 @@ public:
         attribute values quoted, without '<', and with only the five predefined entities and
         complete character references to Unicode scalar values other than 0; CDATA sections and comments
         closed. Attributes named "base64:..." (binary values of a value tree) must hold a size and
-        no more data than that size. What follows the root element is not looked at, as JUCE's
-        reader does not read it. The text ends at numBytes or at its first zero byte; a UTF-8
-        byte-order mark at its start is allowed. */
-    static bool isSafeToParse (const char* utf8, size_t numBytes, int maxDepth = defaultMaxDepth) noexcept;
+        no more data than that size. Elements nest at most limits.maxDepth deep, and tags hold at
+        most limits.maxAttributesPerElement attributes each and limits.maxAttributes in all; the
+        scan stops at the first one too many. What follows the root element is not looked at, as
+        JUCE's reader does not read it. The text ends at numBytes or at its first zero byte; a
+        UTF-8 byte-order mark at its start is allowed. */
+    static bool isSafeToParse (const char* utf8, size_t numBytes, const Limits& limits = {}) noexcept;
 
     /** The document element of the text, or null when isSafeToParse refuses the text or JUCE's
         reader fails on it. */
-    static std::unique_ptr<juce::XmlElement> parse (const char* utf8, size_t numBytes, int maxDepth = defaultMaxDepth);
+    static std::unique_ptr<juce::XmlElement> parse (const char* utf8, size_t numBytes, const Limits& limits = {});
 
     /** The text JUCE's XML writer makes of the element in the given layout, for a file or a state:
         the characters of its attribute values and text that are not Unicode scalar values are
         replaced first (replaceInvalidCharacters), as the writer would turn them into character
-        references that isSafeToParse refuses. The result is checked with isSafeToParse and
-        maxDepth; when it still fails (a name isSafeToParse does not take, nesting deeper than
-        maxDepth) the text is empty, and nothing must be written. The text is ASCII: the writer
-        writes every other character as a reference. */
+        references that isSafeToParse refuses. The result is checked with isSafeToParse and the
+        limits; when it still fails (a name isSafeToParse does not take, more than the limits
+        allow) the text is empty, and nothing must be written. The text is ASCII: the writer
+        writes every other character as a reference. The work grows with the text, and for each
+        attribute also with the number of attributes on its element, which JUCE's element offers
+        only by position or name. */
     static juce::String toWritableText (const juce::XmlElement& element,
                                         const juce::XmlElement::TextFormat& format = {},
-                                        int maxDepth = defaultMaxDepth);
+                                        const Limits& limits = {});
 
     /** The text with each character that is not a Unicode scalar value replaced by U+FFFD: each
         byte of the string's storage that does not begin a strict UTF-8 sequence (overlong forms,

@@ -1,8 +1,10 @@
 // The guard in front of JUCE's XML reader, against the reader itself. Whatever text the guard
 // accepts, JUCE's reader must read quickly (libFuzzer's time-out bounds it), without an assertion
 // and into a document within the guard's nesting limit: the guard and the reader must see the
-// same text. And what JUCE's writer makes of that document, as the settings file and the
-// plug-in state write it, the guard must accept again, reading back to the same document.
+// same text. Under limits on attributes, the guard must accept a text exactly when it accepts it
+// without them and the document read holds no more attributes than they allow. And what JUCE's
+// writer makes of that document, as the settings file and the plug-in state write it, the guard
+// must accept again, reading back to the same document.
 
 #include "tests/fuzz/FuzzEnvironment.h"
 
@@ -13,6 +15,9 @@
 
 namespace
 {
+// Limits on attributes that short inputs reach.
+constexpr XmlTextGuard::Limits attributeLimits { XmlTextGuard::defaultMaxDepth, 3, 8 };
+
 // The deepest nesting of elements in the document, counted without recursion (the document
 // comes from a text the guard accepted, but that is what is being checked).
 int depthOf (const juce::XmlElement& root)
@@ -32,6 +37,31 @@ int depthOf (const juce::XmlElement& root)
     }
 
     return deepest;
+}
+
+// Whether the document's elements hold at most as many attributes as attributeLimits allow, on
+// each and in all (JUCE keeps a text element's text as an attribute: those are not counted).
+bool hasAttributesWithinLimits (const juce::XmlElement& root)
+{
+    int inAll = 0;
+    std::vector<const juce::XmlElement*> pending { &root };
+
+    while (! pending.empty())
+    {
+        const auto* element = pending.back();
+        pending.pop_back();
+        const auto count = element->getNumAttributes();
+        inAll += count;
+
+        if (count > attributeLimits.maxAttributesPerElement || inAll > attributeLimits.maxAttributes)
+            return false;
+
+        for (auto* child : element->getChildIterator())
+            if (! child->isTextElement())
+                pending.push_back (child);
+    }
+
+    return true;
 }
 
 bool holdsText (const juce::XmlElement& element)
@@ -76,9 +106,15 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     const auto* text = reinterpret_cast<const char*> (data);
+    const auto safeWithinLimits = XmlTextGuard::isSafeToParse (text, size, attributeLimits);
 
     if (! XmlTextGuard::isSafeToParse (text, size))
+    {
+        if (safeWithinLimits)
+            FuzzEnvironment::fail ("the guard accepts under limits on attributes a text it refuses without them");
+
         return 0;
+    }
 
     const auto document = XmlTextGuard::parse (text, size);
 
@@ -89,6 +125,10 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     if (depth > XmlTextGuard::defaultMaxDepth)
         FuzzEnvironment::fail ("the guard accepts a text that JUCE's reader reads " + juce::String (depth) + " elements deep");
+
+    if (safeWithinLimits != hasAttributesWithinLimits (*document))
+        FuzzEnvironment::fail (safeWithinLimits ? "the guard accepts under limits a text JUCE's reader reads with more attributes"
+                                                : "the guard refuses under limits a text JUCE's reader reads with no more attributes");
 
     // Text content changes its white space in the writer's layout, so only documents without it
     // must read back the same. The plug-in state is written on one line, and holds no text; JUCE's

@@ -1,3 +1,4 @@
+#include "processor/StateBlob.h"
 #include "processor/StateRestoreReport.h"
 #include "processor/TessalineProcessor.h"
 #include "storage/XmlTextGuard.h"
@@ -103,25 +104,20 @@ juce::uint32 readLength (const Bytes& blob)
     return juce::ByteOrder::littleEndianInt (blob.data() + 4);
 }
 
-// A blob in the plug-in's layout around the given text: magic, length, text, zero byte.
-Bytes makeBlob (const juce::String& xmlText)
+// A blob in the plug-in's layout around text given as bytes, which need not be UTF-8: magic,
+// length, text, zero byte. (Made whole and then copied: GCC 12 warns falsely about inserting
+// into a vector made from a list, at -O2 and above.)
+Bytes blobOfBytes (const std::string& text)
 {
-    Bytes blob { 'V', 'C', '2', '!', 0, 0, 0, 0 };
-    const auto* utf8 = xmlText.toRawUTF8();
-    blob.insert (blob.end(), utf8, utf8 + xmlText.getNumBytesAsUTF8());
-    blob.push_back (0);
-    writeLength (blob, static_cast<juce::uint32> (blob.size() - 9));
+    const auto bytes = std::string ("VC2!\0\0\0\0", 8) + text + '\0';
+    Bytes blob (bytes.begin(), bytes.end());
+    writeLength (blob, static_cast<juce::uint32> (text.size()));
     return blob;
 }
 
-// A blob around text given as bytes, which need not be UTF-8.
-Bytes blobOfBytes (const std::string& text)
+Bytes makeBlob (const juce::String& xmlText)
 {
-    Bytes blob { 'V', 'C', '2', '!', 0, 0, 0, 0 };
-    blob.insert (blob.end(), text.begin(), text.end());
-    blob.push_back (0);
-    writeLength (blob, static_cast<juce::uint32> (text.size()));
-    return blob;
+    return blobOfBytes (xmlText.toStdString());
 }
 
 juce::String textOf (const Bytes& blob)
@@ -134,6 +130,36 @@ juce::String stateXml (const juce::String& rootAttributes, const juce::String& c
 {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <" + tag + " " + rootAttributes + ">" + children
            + "<PARAM id=\"width\" value=\"0.25\"/></" + tag + ">";
+}
+
+// Attributes for a tag, count of them with distinct names: prefix0="0" prefix1="1" ...
+juce::String attributesNamed (const juce::String& prefix, int count, int first = 0)
+{
+    juce::String attributes;
+
+    for (int i = first; i < first + count; ++i)
+        attributes << " " << prefix << i << "=\"" << i << "\"";
+
+    return attributes;
+}
+
+// EXTRA elements holding count attributes of distinct names between them, as many as
+// maxStateAttributesPerElement on each.
+juce::String elementsWithAttributes (int count)
+{
+    juce::String elements;
+
+    for (int first = 0; first < count; first += maxStateAttributesPerElement)
+        elements << "<EXTRA" << attributesNamed ("a", juce::jmin (maxStateAttributesPerElement, count - first), first) << "/>";
+
+    return elements;
+}
+
+// A state text of exactly numBytes bytes, padded with a note.
+juce::String stateOfLength (int numBytes)
+{
+    const auto padding = numBytes - stateXml ("badge=\"1\" note=\"\"").getNumBytesAsUTF8();
+    return stateXml ("badge=\"1\" note=\"" + juce::String::repeatedString ("x", static_cast<int> (padding)) + "\"");
 }
 
 // The parameters whose value is not finite or lies outside the range, as "id raw/normalised".
@@ -313,6 +339,14 @@ TEST (PluginState, IgnoresBlobsThatAreNotItsState)
           makeBlob ("<Tessaline badge=\"1\"><PARAM id=\"width\" value=\"0\" value=\"2\"/></Tessaline>") },
         // The size's digits overflowed a 64-bit integer before their count was checked.
         { "binary size of twenty digits", makeBlob ("<Tessaline base64:x=\"99999999999999999999.A\"/>") },
+        // Sizes no state of ours comes near. Every new attribute name enters JUCE's string pool,
+        // one sorted array, and every save looks each attribute up among those of its element:
+        // such states cost seconds at load or at every later save.
+        { "one attribute more than an element may hold",
+          makeBlob (stateXml ("badge=\"1\"" + attributesNamed ("a", maxStateAttributesPerElement))) },
+        { "one attribute more than a state may hold",   // the root's and the width's 3 included
+          makeBlob (stateXml ("badge=\"1\"", elementsWithAttributes (maxStateAttributes - 2))) },
+        { "one byte longer than a state may be", makeBlob (stateOfLength (maxStateTextBytes + 1)) },
     };
 
     for (const auto& c : cases)
@@ -353,6 +387,29 @@ TEST (PluginState, LoadsAcceptedBlobsAsTheHostGaveThem)
 
     juce::MemoryBlock binary;
     binary.append ("\x01\x02\x03\xff", 4);
+
+    // The reader reads up to the zero byte: what follows does not count towards a state's size.
+    auto longDataAfterTheZeroByte = makeBlob (stateXml ("badge=\"1\""));
+    longDataAfterTheZeroByte.resize (longDataAfterTheZeroByte.size() + static_cast<size_t> (maxStateTextBytes), 'x');
+    writeLength (longDataAfterTheZeroByte, static_cast<juce::uint32> (longDataAfterTheZeroByte.size() - 8));
+
+    const auto extraAttributes = [] (TessalineProcessor& p)
+    {
+        int count = 0;
+
+        for (const auto& child : p.parameters.state)
+            if (child.hasType ("EXTRA"))
+                count += child.getNumProperties();
+
+        return count;
+    };
+
+    // A root as full as it may be, so that the saved state, with the version and badge back, is
+    // beyond the bound; and a value that reads as 0.25 but is written six bytes for each 'é'.
+    const auto growingValue = "<Tessaline badge=\"1\"" + attributesNamed ("a", maxStateAttributesPerElement - 1)
+                              + "><PARAM id=\"width\" value=\"0.25"
+                              + juce::String::repeatedString (juce::CharPointer_UTF8 ("\xc3\xa9"), maxStateTextBytes / 4)
+                              + "\"/></Tessaline>";
 
     struct Case { const char* name; Bytes blob; Check check; };
     const Case cases[] = {
@@ -403,6 +460,31 @@ TEST (PluginState, LoadsAcceptedBlobsAsTheHostGaveThem)
         { "verdict parameter untouched",
           makeBlob (stateXml ("badge=\"1\"", "<PARAM id=\"verdict\" value=\"0\"/>")),
           [] (TessalineProcessor& p) { EXPECT_EQ (p.verdictParameter->get(), 1.0f); } },
+        // The bounds on a state's size, reached exactly.
+        { "as many attributes as an element may hold",
+          makeBlob (stateXml ("badge=\"1\"" + attributesNamed ("a", maxStateAttributesPerElement - 1))),
+          [] (TessalineProcessor& p) { EXPECT_EQ (p.parameters.state.getNumProperties(), maxStateAttributesPerElement - 1); } },
+        { "as many attributes as a state may hold",
+          makeBlob (stateXml ("badge=\"1\"", elementsWithAttributes (maxStateAttributes - 3))),
+          [extraAttributes] (TessalineProcessor& p) { EXPECT_EQ (extraAttributes (p), maxStateAttributes - 3); } },
+        { "as long as a state may be", makeBlob (stateOfLength (maxStateTextBytes)),
+          [] (TessalineProcessor& p) { EXPECT_GT (p.parameters.state.getProperty ("note").toString().length(), maxStateTextBytes / 2); } },
+        { "long data after the zero byte", longDataAfterTheZeroByte, badgeIs (true) },
+        { "saved beyond the bounds: the parameters' own values saved",
+          makeBlob (growingValue),
+          [] (TessalineProcessor& p)
+          {
+              const auto blob = save (p);
+              ASSERT_FALSE (blob.empty());
+              EXPECT_LT (blob.size(), 1000u);
+
+              TessalineProcessor target;
+              const StateRestoreReport::Listener report;
+              load (target, blob);
+              EXPECT_TRUE (report.wasRestored());
+              EXPECT_FLOAT_EQ (rawValue (target, ParamIDs::width), 0.25f);
+              EXPECT_TRUE (target.badgeMode.load());
+          } },
     };
 
     for (const auto& c : cases)
@@ -573,8 +655,9 @@ TEST (PluginState, SurvivesCorruptedBlobs)
 // A state the plug-in saved always loads back, whatever it held: random parameter values, and
 // extra attributes and children as a later version or a damaged project leaves them, with
 // characters that are not Unicode scalar values (which JUCE's writer alone turns into references
-// our reading refuses), and with more markup than a state may hold once the parameters' own
-// children are added. Each load reports success exactly when it restored the state.
+// our reading refuses), and with more markup or attributes than a state may hold once the
+// parameters' own children, the version and the badge are added. Each load reports success
+// exactly when it restored the state.
 TEST (PluginState, SavedStatesAlwaysLoadBack)
 {
     const auto fffd = juce::String::charToString (0xfffd);
@@ -600,7 +683,9 @@ TEST (PluginState, SavedStatesAlwaysLoadBack)
         return text;
     };
 
-    int roundsAtTheBound = 0;
+    // The bounds a state read within them can be beyond once written.
+    enum Bound { withinTheBounds, markupBound, rootAttributesBound, stateAttributesBound, numBounds };
+    int roundsAt[numBounds] = {};
 
     for (int round = 0; round < 300; ++round)
     {
@@ -614,17 +699,27 @@ TEST (PluginState, SavedStatesAlwaysLoadBack)
         source.badgeMode = random.nextBool();
 
         {
-            // Loaded first, as the value-tree state then adds its own children to what was read:
-            // from 502 extra elements on, a state that was just within the markup bound when
-            // read is beyond it when written.
-            juce::String extras;
-            atTheBound = random.nextInt (3) == 0;
-            roundsAtTheBound += atTheBound ? 1 : 0;
+            // Loaded first, as the value-tree state then adds its own children (8 of 2 attributes)
+            // to what was read, and saving adds the version and the badge to the root: from 502
+            // extra elements, 255 attributes on the root or 4079 attributes in all on, a state
+            // that was just within the bounds when read is beyond them when written.
+            const auto bound = random.nextInt (3) == 0 ? 1 + random.nextInt (numBounds - 1) : withinTheBounds;
+            atTheBound = bound != withinTheBounds;
+            ++roundsAt[bound];
+            juce::String rootAttributes, extras;
 
-            for (int i = atTheBound ? 502 + random.nextInt (9) : random.nextInt (5); --i >= 0;)
+            for (int i = bound == markupBound ? 502 + random.nextInt (9) : random.nextInt (5); --i >= 0;)
                 extras << "<" << pick (names) << "/>";
 
-            load (source, makeBlob ("<Tessaline>" + extras + "</Tessaline>"));
+            if (bound == rootAttributesBound)
+                rootAttributes = attributesNamed ("r", maxStateAttributesPerElement - random.nextInt (2));
+
+            if (bound == stateAttributesBound)
+                extras << elementsWithAttributes (maxStateAttributes - random.nextInt (17));
+
+            const StateRestoreReport::Listener report;
+            load (source, makeBlob ("<Tessaline" + rootAttributes + ">" + extras + "</Tessaline>"));
+            ASSERT_TRUE (report.wasRestored());
 
             for (const auto& id : savedParameterIds())
                 source.parameters.getParameter (id)->setValueNotifyingHost (random.nextFloat());
@@ -682,7 +777,8 @@ TEST (PluginState, SavedStatesAlwaysLoadBack)
         EXPECT_EQ (textOf (save (target)), textOf (blob));
     }
 
-    EXPECT_GT (roundsAtTheBound, 0);
+    for (int bound = markupBound; bound < numBounds; ++bound)
+        EXPECT_GT (roundsAt[bound], 0) << "bound " << bound;
 
     // A value holding a surrogate: the saved project restores, with U+FFFD in its place.
     TessalineProcessor source;

@@ -11,9 +11,9 @@
 
 namespace
 {
-bool isSafe (const std::string& text, int maxDepth = XmlTextGuard::defaultMaxDepth)
+bool isSafe (const std::string& text, const XmlTextGuard::Limits& limits = {})
 {
-    return XmlTextGuard::isSafeToParse (text.data(), text.size(), maxDepth);
+    return XmlTextGuard::isSafeToParse (text.data(), text.size(), limits);
 }
 
 std::string nested (int depth)
@@ -159,7 +159,7 @@ TEST (XmlTextGuard, AcceptsEverythingJucesWriterProduces)
 
 TEST (XmlTextGuard, RefusesWhatJucesReaderMishandles)
 {
-    struct Case { const char* name; std::string text; };
+    struct Case { const char* name; std::string text; XmlTextGuard::Limits limits = {}; };
     const Case cases[] = {
         { "empty", "" },
         { "only white space", " \n " },
@@ -227,10 +227,15 @@ TEST (XmlTextGuard, RefusesWhatJucesReaderMishandles)
         // The size's digits were added up in a 64-bit integer before their count was checked.
         { "binary size of twenty digits", "<Tessaline base64:x=\"99999999999999999999.A\"/>" },
         { "binary size of ten digits", "<a base64:b=\"1000000000.A\"/>" },
+        // Beyond limits on attributes, in a closed and in an open tag.
+        { "one attribute more than a tag may hold", "<a><b c=\"1\" d=\"2\" e=\"3\"/></a>", { XmlTextGuard::defaultMaxDepth, 2 } },
+        { "one attribute more than an open tag may hold", "<a b='1' c='2'></a>", { XmlTextGuard::defaultMaxDepth, 1 } },
+        { "one attribute more than all tags may hold", "<a b=\"1\"><c d=\"2\"/><e f=\"3\" g=\"4\"/></a>",
+          { XmlTextGuard::defaultMaxDepth, 2, 3 } },
     };
 
     for (const auto& c : cases)
-        EXPECT_FALSE (isSafe (c.text)) << c.name;
+        EXPECT_FALSE (isSafe (c.text, c.limits)) << c.name;
 
     // Refused texts are not read at all.
     EXPECT_EQ (XmlTextGuard::parse ("<a><?p?>x</a>", 13), nullptr);
@@ -258,6 +263,12 @@ TEST (XmlTextGuard, AcceptsPlainXmlAsWrittenByHand)
 
     EXPECT_TRUE (isSafe (nested (3), 3));
     EXPECT_FALSE (isSafe (nested (4), 3));
+
+    // Attributes up to the limits; what only looks like one (in text, a comment, CDATA, after the
+    // root) is not counted.
+    EXPECT_TRUE (isSafe ("<a b=\"1\"><c d=\"2\" e=\"3\"/></a>", { XmlTextGuard::defaultMaxDepth, 2, 3 }));
+    EXPECT_TRUE (isSafe ("<a b=\"1\">c=\"2\"<!-- d=\"3\" --><![CDATA[ e=\"4\" ]]></a><f g=\"5\"/>",
+                         { XmlTextGuard::defaultMaxDepth, 1, 1 }));
 
     // The text ends at its first zero byte, as JUCE's reader sees it.
     EXPECT_TRUE (isSafe (std::string ("<a/>\0<", 6)));
@@ -423,4 +434,13 @@ TEST (XmlTextGuard, WritableTextAlwaysReadsBack)
 
     const juce::XmlElement beyondAscii (juce::String (juce::CharPointer_UTF8 ("caf\xc3\xa9")));
     EXPECT_TRUE (XmlTextGuard::toWritableText (beyondAscii).isEmpty());
+
+    // More attributes than the reading allows on a tag or in all: nothing to write.
+    juce::XmlElement wide ("a");
+    wide.setAttribute ("b", 1);
+    wide.setAttribute ("c", 2);
+    wide.createNewChildElement ("d")->setAttribute ("e", 3);
+    EXPECT_TRUE (XmlTextGuard::toWritableText (wide, {}, { XmlTextGuard::defaultMaxDepth, 2, 3 }).isNotEmpty());
+    EXPECT_TRUE (XmlTextGuard::toWritableText (wide, {}, { XmlTextGuard::defaultMaxDepth, 1 }).isEmpty());
+    EXPECT_TRUE (XmlTextGuard::toWritableText (wide, {}, { XmlTextGuard::defaultMaxDepth, 2, 2 }).isEmpty());
 }
