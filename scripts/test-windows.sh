@@ -64,7 +64,7 @@ linux_build="$root/build-asan"
 if [ ! -f "$linux_build/CMakeCache.txt" ]; then
     cmake -S . -B "$linux_build" -DCMAKE_BUILD_TYPE=Debug -DTESSALINE_SANITIZE=address -DTESSALINE_BUILD_BENCH=OFF >/dev/null || exit 1
 fi
-cmake --build "$linux_build" --target tessaline_inprocess_render -j 4 >/dev/null || exit 1
+cmake --build "$linux_build" --target tessaline_inprocess_render -j "${CMAKE_BUILD_PARALLEL_LEVEL:-4}" >/dev/null || exit 1
 renderer="$linux_build/tests/host/tessaline_inprocess_render"
 
 # A Wine prefix and a home of this run's own: the user's ~/.wine and home are never touched.
