@@ -51,6 +51,12 @@ run_ctest()
     local rc=$?
     grep -v -E "$count_line" "$work/$name.log"
 
+    # Without the report nothing tells a death from a pass: the run counts one failure.
+    if [ ! -s "$work/$name.xml" ] && grep -qE '^ *[0-9]+/[0-9]+ +Test +#' "$work/$name.log"; then
+        echo "FAILED: ctest wrote no report of the $name run"
+        echo "(ctest's report of the $name run)" >>"$work/failed"
+    fi
+
     # What each test printed, from ctest's JUnit report: whether it began and whether it ended.
     perl -0777 -ne '
         sub text { my $t = shift; $t =~ s/&lt;/</g; $t =~ s/&gt;/>/g; $t =~ s/&quot;/"/g; $t =~ s/&apos;/\x27/g;
