@@ -42,3 +42,28 @@ elseif (TESSALINE_SANITIZE STREQUAL "fuzzer")
 elseif (NOT TESSALINE_SANITIZE STREQUAL "")
     message (FATAL_ERROR "TESSALINE_SANITIZE must be empty, address, thread, realtime or fuzzer")
 endif()
+
+# clang (the RealtimeSanitizer and fuzzing builds) reports deprecations in code that is not ours:
+# JUCE 7.0.5's literal operators (operator"" _px, in juce_Grid.h), and std::get_temporary_buffer,
+# which libstdc++ 12's std::stable_sort calls where JUCE sorts. JUCE's module sources are compiled
+# without deprecation warnings, in every folder that compiles them; our own sources keep them and
+# read JUCE's headers as system headers (TESSALINE_WARNING_FLAGS). Run at the end of the top
+# folder's configuration, when JUCE_MODULES_DIR and every folder are known.
+function (tessaline_quiet_juce_deprecations)
+    file (GLOB juce_module_sources "${JUCE_MODULES_DIR}/*/*.cpp")
+    set (folders "${CMAKE_SOURCE_DIR}")
+    set (pending "${CMAKE_SOURCE_DIR}")
+
+    while (pending)
+        list (POP_FRONT pending folder)
+        get_property (subfolders DIRECTORY "${folder}" PROPERTY SUBDIRECTORIES)
+        list (APPEND folders ${subfolders})
+        list (APPEND pending ${subfolders})
+    endwhile()
+
+    set_property (SOURCE ${juce_module_sources} DIRECTORY ${folders} APPEND PROPERTY COMPILE_OPTIONS -Wno-deprecated)
+endfunction()
+
+if (CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    cmake_language (DEFER DIRECTORY "${CMAKE_SOURCE_DIR}" CALL tessaline_quiet_juce_deprecations)
+endif()

@@ -16,7 +16,7 @@ cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DTESSALINE_BUILD_TESTS=O
 if [ "${1:-}" = "--editor" ]; then
     shift
     cmake --build build-release --target tessaline_editor_bench -j "$(nproc)"
-    exec xvfb-run -a -s "-screen 0 2560x1700x24" build-release/bench/tessaline_editor_bench "$@"
+    exec scripts/with-virtual-display.sh 2560x1700 build-release/bench/tessaline_editor_bench "$@"
 fi
 
 cmake --build build-release --target tessaline_bench -j "$(nproc)"

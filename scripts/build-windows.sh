@@ -21,7 +21,7 @@ build="$(cd "$build" && pwd)"
 deps="$build/deps"
 prefix="$deps/prefix"
 triple=x86_64-w64-mingw32
-jobs=4
+jobs="${CMAKE_BUILD_PARALLEL_LEVEL:-4}"
 
 if [ "$with_tests" = ON ]; then
     scripts/install-deps.sh build windows windows-tests

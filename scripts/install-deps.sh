@@ -43,11 +43,13 @@ if [ "$#" -eq 0 ]; then
     exit 2
 fi
 
+# Each package once, however many of the purposes name it.
 packages=()
 for purpose in "$@"; do
     list=$(packages_of "$purpose")
-    # shellcheck disable=SC2206
-    packages+=($list)
+    for p in $list; do
+        [[ " ${packages[*]} " == *" $p "* ]] || packages+=("$p")
+    done
 done
 
 missing=()

@@ -36,7 +36,7 @@ run()
 echo "(The \"Library was built as DEBUG\" warning below is about Debian's libbenchmark; the benchmarks are built in Release.)"
 run tessaline_bench build-bench/bench/tessaline_bench --benchmark_min_time=0.01
 # The hosted editor at scales 1 and 2 needs a screen larger than 2160 x 1528.
-run tessaline_editor_bench xvfb-run -a -s "-screen 0 2560x1700x24" \
+run tessaline_editor_bench scripts/with-virtual-display.sh 2560x1700 \
     build-bench/bench/tessaline_editor_bench --seconds 1 --settle 0.5
 
 echo "$passed passed, $failed failed"

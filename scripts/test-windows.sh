@@ -9,8 +9,8 @@ set -uo pipefail
 cd "$(dirname "$0")/.."
 root="$PWD"
 
-# The part that runs on the virtual display (the script calls itself through xvfb-run): a fresh
-# Wine prefix, the X reader, then ctest.
+# The part that runs on the virtual display (the script calls itself through
+# scripts/with-virtual-display.sh): a fresh Wine prefix, the X reader, then ctest.
 run_under_display()
 {
     # One Wine server (with its desktop and services) for the whole run, started apart from
@@ -24,11 +24,12 @@ run_under_display()
     "$scratch/tessaline-x-reader" "$scratch/x-reader" &
     local reader=$!
 
-    # One test at a time: the tests of a run share the prefix's user settings. ctest's summary
-    # is kept for the stage's last line.
-    # A test whose Wine process dies before it runs (seen once: no output, 0.01 s) is started once
-    # more; a test that fails twice fails the stage.
-    (cd "$build" && ctest --no-tests=error --output-on-failure -j 1 --timeout 300 --repeat until-pass:2) >"$scratch/ctest.log" 2>&1
+    # One test at a time: the tests of a run share the prefix's user settings. The count is kept
+    # for the stage's last line. A test whose Wine process died before the test began (seen once:
+    # no output, 0.01 s) is started once more; one that began counts as it ended
+    # (scripts/ctest-wine.sh).
+    "$root/scripts/ctest-wine.sh" '^host\.' "$build" --no-tests=error --output-on-failure -j 1 --timeout 300 \
+        >"$scratch/ctest.log" 2>&1
     local rc=$?
     grep -v -E 'tests passed, [0-9]+ tests? failed out of' "$scratch/ctest.log"
 
@@ -63,7 +64,7 @@ linux_build="$root/build-asan"
 if [ ! -f "$linux_build/CMakeCache.txt" ]; then
     cmake -S . -B "$linux_build" -DCMAKE_BUILD_TYPE=Debug -DTESSALINE_SANITIZE=address -DTESSALINE_BUILD_BENCH=OFF >/dev/null || exit 1
 fi
-cmake --build "$linux_build" --target tessaline_inprocess_render -j 4 >/dev/null || exit 1
+cmake --build "$linux_build" --target tessaline_inprocess_render -j "${CMAKE_BUILD_PARALLEL_LEVEL:-4}" >/dev/null || exit 1
 renderer="$linux_build/tests/host/tessaline_inprocess_render"
 
 # A Wine prefix and a home of this run's own: the user's ~/.wine and home are never touched.
@@ -117,7 +118,7 @@ mkdir -p "$scratch/x-reader"
 export scratch build
 
 wine_started=$(date +%s)
-xvfb-run -a -s "-screen 0 1920x1200x24" "$root/scripts/test-windows.sh" --under-display
+"$root/scripts/with-virtual-display.sh" 1920x1200 "$root/scripts/test-windows.sh" --under-display
 rc=$?
 wine_seconds=$(( $(date +%s) - wine_started ))
 
@@ -134,8 +135,7 @@ if [ -n "$(find "$HOME" -iname '*larkhollow*' -o -iname '*.settings' 2>/dev/null
     rc=1
 fi
 
-# ctest prints "Start N: name" at each start of a test; a name started twice needed the retry.
-restarted=$(sed -nE 's/^ *Start +[0-9]+: (.*)$/\1/p' "$scratch/ctest.log" | sort | uniq -d)
+restarted=$(sed -n 's/^Started once more after its Wine process died: //p' "$scratch/ctest.log")
 restarts=$(grep -c . <<<"$restarted")
 echo "Wine stage: ${wine_seconds} s under Wine, $(( $(date +%s) - started )) s in all; ${restarts} test(s) needed a second start${restarted:+: $(echo $restarted)}"
 grep -E 'tests passed, [0-9]+ tests? failed out of' "$scratch/ctest.log" || echo "0 passed, 1 failed"

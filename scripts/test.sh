@@ -80,7 +80,7 @@ stage_sanitizers()
     # JUCE's leak detector reports leaks in Debug builds; LeakSanitizer would also report the
     # one-off allocations of X11 and fontconfig.
     (cd build-asan && ASAN_OPTIONS="detect_leaks=0:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
-        xvfb-run -a -s "-screen 0 1920x1200x24" \
+        ../scripts/with-virtual-display.sh 1920x1200 \
         ctest --no-tests=error --output-on-failure -j "$jobs" --timeout 600)
 }
 

@@ -59,9 +59,10 @@ TEST (UpdateCheckNow, EveryMomentOfARunningCheckGetsExactlyOneAnswer)
                     ASSERT_TRUE (pumpUntil ([&] { return server.getRequestCount() == 1; }, 5000));
                     break;
                 case Moment::afterPosting:
-                    // The answer is posted but the message loop has not run it yet.
-                    ASSERT_TRUE (pumpUntil ([&] { return server.getRequestCount() == 1; }, 5000));
-                    juce::Thread::sleep (400 + 20 * round);
+                    // The check thread posts its answer as the last thing it does: once it has
+                    // ended, the answer waits in the queue, which is not run meanwhile.
+                    ASSERT_TRUE (checker->waitForThreadToExit (8000));
+                    ASSERT_TRUE (checker->isCheckPending());
                     break;
                 case Moment::afterAnswer:
                     ASSERT_TRUE (pumpUntil ([&] { return ! checker->isCheckPending(); }, 8000));
@@ -115,17 +116,22 @@ namespace
 {
 constexpr const char* stuckRequestRole = "stuck-request";
 
-// The child of the test below: starts a request to the address it is given, lets it connect and
-// send, and returns from main with the request still waiting.
+constexpr int requestSeenWaitMs = 10000;
+
+// The child of the test below: starts a request to the address it is given (argument 0), waits
+// until the parent has created the file named by argument 1 (its server has read the whole
+// request), and returns from main with the request still waiting.
 int startARequestAndQuit (const juce::StringArray& arguments)
 {
     const juce::ScopedJuceInitialiser_GUI juce;
     auto request = std::make_shared<LarkUpdate::FeedRequest> (arguments[0], juce::String());
+    const juce::File requestSeen (arguments[1]);
 
     if (! request->start())
         return 1;
 
-    juce::Thread::sleep (1000);   // time to connect and send the request
+    if (! pumpUntil ([&] { return requestSeen.exists(); }, requestSeenWaitMs))
+        return 3;
 
     if (request->isFinished())
         return 2;
@@ -145,13 +151,21 @@ TEST (UpdateQuit, AProgramQuitsPromptlyWhileARequestIsStuck)
     constexpr juce::int64 quitBoundMs = 3000;   // the wait is bounded by half a second
 
     LoopbackHttpServer server (answer (200, {}, LoopbackHttpServer::Delivery::stall));
+    // In the test program's private home, which the child shares and which goes with the program.
+    const auto requestSeen = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getNonexistentChildFile ("request-seen", {});
     juce::ChildProcess child;
-    const auto started = child.start (childRoleCommand (stuckRequestRole, { server.getOrigin() + "/larkhollow/updates.json" }),
+    const auto started = child.start (childRoleCommand (stuckRequestRole, { server.getOrigin() + "/larkhollow/updates.json",
+                                                                            requestSeen.getFullPathName() }),
                                       juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr);
     ASSERT_TRUE (started);
 
+    const auto seen = pumpUntil ([&] { return server.getRequestCount() > 0; }, requestSeenWaitMs);
+    requestSeen.create();   // also when the request never came: the child then ends at once
+
     const auto output = child.readAllProcessOutput();
     const auto ended = juce::Time::currentTimeMillis();
+    requestSeen.deleteFile();
+    EXPECT_TRUE (seen) << output;
     ASSERT_TRUE (child.waitForProcessToFinish (5000));
     EXPECT_EQ (child.getExitCode(), 0u) << output;
     EXPECT_EQ (server.getRequestCount(), 1) << output;
