@@ -11,7 +11,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh build tests
 # The same build folder as scripts/setup.sh, which leaves the tests and benchmarks out of it.
-cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DTESSALINE_BUILD_TESTS=ON -DTESSALINE_BUILD_BENCH=ON
+cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DTESSALINE_WERROR=ON -DTESSALINE_BUILD_TESTS=ON -DTESSALINE_BUILD_BENCH=ON
 
 if [ "${1:-}" = "--editor" ]; then
     shift

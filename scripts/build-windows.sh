@@ -147,6 +147,7 @@ fi
 cmake -S . -B "$build" \
     -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" \
     -DCMAKE_BUILD_TYPE=Release \
+    -DTESSALINE_WERROR=ON \
     -DCMAKE_PREFIX_PATH="$prefix" \
     -DJUCE_DIR=/usr/lib/x86_64-linux-gnu/cmake/JUCE-7.0.5 \
     -DTESSALINE_BUILD_TESTS="$with_tests" \

@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh build
 
-cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DTESSALINE_BUILD_TESTS=OFF -DTESSALINE_BUILD_BENCH=OFF
+cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DTESSALINE_WERROR=ON -DTESSALINE_BUILD_TESTS=OFF -DTESSALINE_BUILD_BENCH=OFF
 cmake --build build-release --target Tessaline_VST3 -j "$(nproc)"
 
 bundle="build-release/Tessaline_artefacts/Release/VST3/Tessaline.vst3"

@@ -1,21 +1,24 @@
 #!/usr/bin/env bash
-# CI stage: builds every benchmark program (Release, in build-bench) and runs each once, briefly,
-# so that none of them can stop building or running unnoticed. Times are printed, never judged.
-# The last line counts the programs: "N passed, M failed".
+# CI stage: builds the whole Release configuration in build-bench, the tests included (an
+# optimising compiler warns where the Debug stages' does not, and warnings are errors here), then
+# runs every benchmark program once, briefly, so that none of them can stop building or running
+# unnoticed. Times are printed, never judged. The last line counts the Release build and the
+# programs: "N passed, M failed".
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
 programs=(tessaline_bench tessaline_editor_bench)
 jobs="$(nproc)"
 
-if ! cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DTESSALINE_BUILD_BENCH=ON -DTESSALINE_BUILD_TESTS=ON \
-    || ! cmake --build build-bench --target "${programs[@]}" -j "$jobs"; then
-    echo "the benchmark programs did not build"
-    echo "0 passed, ${#programs[@]} failed"
+if ! cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DTESSALINE_WERROR=ON -DTESSALINE_BUILD_BENCH=ON -DTESSALINE_BUILD_TESTS=ON \
+    || ! cmake --build build-bench -j "$jobs"; then
+    echo "the Release build with tests and benchmarks did not build"
+    echo "0 passed, $((${#programs[@]} + 1)) failed"
     exit 1
 fi
 
-passed=0
+echo "=== Release build with tests and benchmarks: built without warnings"
+passed=1
 failed=0
 
 run()

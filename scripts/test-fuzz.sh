@@ -22,7 +22,7 @@ timeout_seconds=10   # for one input, which takes milliseconds: only a hang reac
 rss_limit_mb=2048
 targets=(state settings feed xml_guard)
 
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug \
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug -DTESSALINE_WERROR=ON \
     -DCMAKE_C_COMPILER=clang-22 -DCMAKE_CXX_COMPILER=clang++-22 \
     -DTESSALINE_SANITIZE=fuzzer -DTESSALINE_BUILD_BENCH=OFF || exit 1
 cmake --build "$build" --target "${targets[@]/#/tessaline_fuzz_}" -j "$jobs" || exit 1

@@ -12,7 +12,7 @@ scripts/install-deps.sh build tests clang || exit 1
 build=build-rtsan
 jobs="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug \
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug -DTESSALINE_WERROR=ON \
     -DCMAKE_C_COMPILER=clang-22 -DCMAKE_CXX_COMPILER=clang++-22 \
     -DTESSALINE_SANITIZE=realtime -DTESSALINE_BUILD_BENCH=OFF || exit 1
 cmake --build "$build" --target tessaline_rtsan_tests -j "$jobs" || exit 1

@@ -62,7 +62,7 @@ build="$(cd "$build" && pwd)"
 # the in-process renderer comes from the sanitizer build when it is there.
 linux_build="$root/build-asan"
 if [ ! -f "$linux_build/CMakeCache.txt" ]; then
-    cmake -S . -B "$linux_build" -DCMAKE_BUILD_TYPE=Debug -DTESSALINE_SANITIZE=address -DTESSALINE_BUILD_BENCH=OFF >/dev/null || exit 1
+    cmake -S . -B "$linux_build" -DCMAKE_BUILD_TYPE=Debug -DTESSALINE_SANITIZE=address -DTESSALINE_WERROR=ON -DTESSALINE_BUILD_BENCH=OFF >/dev/null || exit 1
 fi
 cmake --build "$linux_build" --target tessaline_inprocess_render -j "${CMAKE_BUILD_PARALLEL_LEVEL:-4}" >/dev/null || exit 1
 renderer="$linux_build/tests/host/tessaline_inprocess_render"

@@ -74,7 +74,7 @@ run_stage()
 
 stage_sanitizers()
 {
-    cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DTESSALINE_SANITIZE=address -DTESSALINE_BUILD_BENCH=OFF || return 1
+    cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DTESSALINE_SANITIZE=address -DTESSALINE_WERROR=ON -DTESSALINE_BUILD_BENCH=OFF || return 1
     cmake --build build-asan -j "$jobs" || return 1
 
     # JUCE's leak detector reports leaks in Debug builds; LeakSanitizer would also report the
@@ -86,7 +86,7 @@ stage_sanitizers()
 
 stage_threads()
 {
-    cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DTESSALINE_SANITIZE=thread -DTESSALINE_BUILD_BENCH=OFF || return 1
+    cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DTESSALINE_SANITIZE=thread -DTESSALINE_WERROR=ON -DTESSALINE_BUILD_BENCH=OFF || return 1
     cmake --build build-tsan --target tessaline_threaded_tests -j "$jobs" || return 1
     (cd build-tsan && TSAN_OPTIONS="halt_on_error=1" \
         ctest --no-tests=error --output-on-failure -R '^threaded\.' --timeout 600)
