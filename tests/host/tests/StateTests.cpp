@@ -241,17 +241,32 @@ TEST (PluginState, LoadsWholeFromEveryStreamAHostMayHandOver)
     ASSERT_NE (source, nullptr);
     auto& sourceController = source->getController();
     applyEdits (sourceController, true);
+    const auto edited = sourceController.saveComponentState();
+    ASSERT_TRUE (edited.has_value());
+    const auto editedText = readStateText (*edited);
+    ASSERT_TRUE (editedText.has_value());
+
+    // A state as a later version may save it, with an attribute this one keeps unread, so that
+    // it spans several of the largest pieces below; and one larger than the 4 MB the module
+    // reads from a host.
+    const auto withNote = [&] (int noteBytes)
+    {
+        return replaceStateText (*edited, editedText->replace ("badge=\"0\"", "badge=\"0\" note=\""
+                                                                 + juce::String::repeatedString ("x", noteBytes) + "\""));
+    };
+
+    constexpr int noteBytes = 2000, oversizedNoteBytes = 5 * 1024 * 1024;
+    const auto noted = withNote (noteBytes);
+    const auto oversized = withNote (oversizedNoteBytes);
+    ASSERT_TRUE (noted.has_value() && oversized.has_value());
+    ASSERT_TRUE (sourceController.loadComponentState (*noted));
+
     const auto saved = sourceController.saveComponentState();
     ASSERT_TRUE (saved.has_value());
     const auto savedValues = settableValues (sourceController);
 
-    // A state of the plug-in's own form, larger than the 4 MB the module reads from a host.
-    constexpr int oversizedNoteBytes = 5 * 1024 * 1024;
-    const auto savedText = readStateText (*saved);
-    ASSERT_TRUE (savedText.has_value());
-    const auto oversized = replaceStateText (*saved, savedText->replace ("badge=\"0\"", "badge=\"0\" note=\""
-                                                                          + juce::String::repeatedString ("x", oversizedNoteBytes) + "\""));
-    ASSERT_TRUE (oversized.has_value());
+    constexpr Steinberg::int32 largestPiece = 447;
+    ASSERT_GT (saved->getSize(), (size_t) (2 * largestPiece)) << "the state must span several reads";
 
     auto target = loadBundle();
     ASSERT_NE (target, nullptr);
@@ -293,16 +308,16 @@ TEST (PluginState, LoadsWholeFromEveryStreamAHostMayHandOver)
         { "reads of 1 byte, sized", pieces (1, true), *saved, true },
         { "reads of 7 bytes, sized", pieces (7, true), *saved, true },
         { "reads of 100 bytes, sized", pieces (100, true), *saved, true },
-        { "reads of 447 bytes, sized", pieces (447, true), *saved, true },
+        { "reads of 447 bytes, sized", pieces (largestPiece, true), *saved, true },
         { "reads of 1 byte, unsized", pieces (1, false), *saved, true },
         { "reads of 7 bytes, unsized", pieces (7, false), *saved, true },
         { "reads of 100 bytes, unsized", pieces (100, false), *saved, true },
-        { "reads of 447 bytes, unsized", pieces (447, false), *saved, true },
+        { "reads of 447 bytes, unsized", pieces (largestPiece, false), *saved, true },
         { "after data of the host, sized", afterHostData (0, true), *saved, true },
         { "after data of the host, unsized", afterHostData (0, false), *saved, true },
         { "after data of the host, reads of 7 bytes, sized", afterHostData (7, true), *saved, true },
-        { "no end", endless, *saved, false },
         { "larger than any state", {}, *oversized, false },
+        { "no end", endless, *saved, false },
     };
 
     for (const auto& c : cases)
