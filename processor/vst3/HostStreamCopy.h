@@ -6,8 +6,8 @@
 
 // Moves a state whole between a host's stream and JUCE's VST3 client. The VST3 rules let a host's
 // stream move fewer bytes per call than asked for, start the plug-in's part anywhere and leave
-// its size unknown; JUCE 7.0.5's client reads from position 0 in one call when the stream tells
-// its size (keeping only the last piece), appends without a bound otherwise, and writes a state
+// its size unknown; JUCE 7.0.5's client seeks to position 0, reads every piece into the start of
+// its buffer when the stream tells its size, appends without a bound otherwise, and writes a state
 // with one call whose count it ignores. So the host's stream is read here from its position to
 // its end, with as many calls as it takes, and JUCE is handed the bytes in memory; and JUCE
 // writes into memory, which then goes to the host's stream with as many calls as it takes.
