@@ -1,5 +1,5 @@
 #include "processor/vst3/FiniteControllerGuard.h"
-#include "processor/vst3/BoundedReadStream.h"
+#include "processor/vst3/HostStreamCopy.h"
 
 #include <cmath>
 
@@ -73,16 +73,20 @@ tresult PLUGIN_API FiniteControllerGuard::terminate()                   { return
 
 tresult PLUGIN_API FiniteControllerGuard::setComponentState (IBStream* state)
 {
-    return controller->setComponentState (BoundedReadStream::wrap (state));
+    return HostStreamCopy::load (state, [this] (IBStream* memory) { return controller->setComponentState (memory); });
 }
 
 tresult PLUGIN_API FiniteControllerGuard::setState (IBStream* state)
 {
-    return controller->setState (BoundedReadStream::wrap (state));
+    return HostStreamCopy::load (state, [this] (IBStream* memory) { return controller->setState (memory); });
 }
 
-tresult PLUGIN_API FiniteControllerGuard::getState (IBStream* state) { return controller->getState (state); }
-int32 PLUGIN_API FiniteControllerGuard::getParameterCount()          { return controller->getParameterCount(); }
+tresult PLUGIN_API FiniteControllerGuard::getState (IBStream* state)
+{
+    return HostStreamCopy::save (state, [this] (IBStream* memory) { return controller->getState (memory); });
+}
+
+int32 PLUGIN_API FiniteControllerGuard::getParameterCount() { return controller->getParameterCount(); }
 
 tresult PLUGIN_API FiniteControllerGuard::getParameterInfo (int32 paramIndex, Vst::ParameterInfo& info)
 {

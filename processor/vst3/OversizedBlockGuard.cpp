@@ -1,5 +1,5 @@
 #include "processor/vst3/OversizedBlockGuard.h"
-#include "processor/vst3/BoundedReadStream.h"
+#include "processor/vst3/HostStreamCopy.h"
 
 #include "processor/StateRestoreReport.h"
 
@@ -93,16 +93,40 @@ tresult PLUGIN_API OversizedBlockGuard::activateBus (Vst::MediaType type, Vst::B
     return component->activateBus (type, dir, index, state);
 }
 
-tresult PLUGIN_API OversizedBlockGuard::setActive (TBool state)        { return component->setActive (state); }
-tresult PLUGIN_API OversizedBlockGuard::getState (IBStream* state)     { return component->getState (state); }
+tresult PLUGIN_API OversizedBlockGuard::setActive (TBool state) { return component->setActive (state); }
+
+tresult PLUGIN_API OversizedBlockGuard::getState (IBStream* state)
+{
+    return HostStreamCopy::save (state, [this] (IBStream* memory) { return component->getState (memory); });
+}
 
 tresult PLUGIN_API OversizedBlockGuard::setState (IBStream* state)
 {
+    return HostStreamCopy::load (state, [this] (IBStream* memory) { return restoreOrKeep (memory); });
+}
+
+tresult OversizedBlockGuard::restoreOrKeep (IBStream* state)
+{
     // JUCE's client answers success for every stream it could read, whatever the plug-in made of
-    // the bytes; a host told so would keep a project that silently lost its settings.
+    // the bytes; a host told so would keep a project that silently lost its settings. And before
+    // the plug-in sees its part, JUCE's client has applied the Bypass kept in its own data at the
+    // state's end: the state from before the load is therefore put back whole.
+    const auto before = owned (new MemoryStream());
+    const bool savedBefore = component->getState (before) == kResultOk;
+
     const StateRestoreReport::Listener restore;
-    const auto result = component->setState (BoundedReadStream::wrap (state));
-    return result == kResultOk && ! restore.wasRestored() ? kResultFalse : result;
+    const auto result = component->setState (state);
+
+    if (result != kResultOk)
+        return result;
+
+    if (restore.wasRestored())
+        return kResultOk;
+
+    if (savedBefore && before->seek (0, IBStream::kIBSeekSet, nullptr) == kResultOk)
+        component->setState (before);
+
+    return kResultFalse;
 }
 
 //==============================================================================================

@@ -14,9 +14,10 @@
 // cannot be processed at all is refused with kInvalidArgument before JUCE's client sees it: a
 // set-up for blocks of no samples or for a sample rate that is not a positive number, a process
 // call with a negative count of samples, buses or channels, or with a count of buses but no buses.
-// A saved state is read through a BoundedReadStream, and setState answers kResultFalse when the
-// plug-in restored nothing from it (see StateRestoreReport), where JUCE's client says success.
-// The VST3 rules forbid such a host; this keeps our module from crashing in one.
+// The VST3 rules forbid such a host; this keeps our module from crashing in one. States go between
+// the host's stream and JUCE's client through a HostStreamCopy; setState answers kResultFalse when
+// the plug-in did not restore the state (see StateRestoreReport), where JUCE's client says
+// success, and then leaves the plug-in as it was before the call, Bypass included.
 //
 // Calls arrive on the threads the VST3 rules give them: process on the host's audio thread, the
 // rest on its message thread. The audio thread allocates nothing here.
@@ -71,6 +72,10 @@ public:
 private:
     OversizedBlockGuard() = default;
     ~OversizedBlockGuard() override;
+
+    // Loads a state from memory into JUCE's component; when the plug-in does not restore it, puts
+    // back the state from before the call and answers kResultFalse. Message thread.
+    Steinberg::tresult restoreOrKeep (Steinberg::IBStream* state);
 
     // Splits one oversized block; false when the host's buses do not fit the fixed tables.
     Steinberg::tresult processInParts (Steinberg::Vst::ProcessData& data, Steinberg::int32 partSize);

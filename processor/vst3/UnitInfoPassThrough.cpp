@@ -1,5 +1,5 @@
 #include "processor/vst3/UnitInfoPassThrough.h"
-#include "processor/vst3/BoundedReadStream.h"
+#include "processor/vst3/HostStreamCopy.h"
 
 using namespace Steinberg;
 
@@ -50,5 +50,8 @@ tresult PLUGIN_API UnitInfoPassThrough::getUnitByBus (Vst::MediaType type, Vst::
 
 tresult PLUGIN_API UnitInfoPassThrough::setUnitProgramData (int32 listOrUnitId, int32 programIndex, IBStream* data)
 {
-    return unitInfo->setUnitProgramData (listOrUnitId, programIndex, BoundedReadStream::wrap (data));
+    return HostStreamCopy::load (data, [this, listOrUnitId, programIndex] (IBStream* memory)
+    {
+        return unitInfo->setUnitProgramData (listOrUnitId, programIndex, memory);
+    });
 }

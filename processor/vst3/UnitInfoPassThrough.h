@@ -4,7 +4,7 @@
 
 // The unit and program-list interface of an object that stands in front of one of JUCE's: every
 // call goes on to JUCE's object (unitInfo, set by the object that derives from this), and program
-// data is read through a BoundedReadStream, as a state is. The VST3 rules give these calls to the
+// data goes through a HostStreamCopy, as a state does. The VST3 rules give these calls to the
 // host's message thread.
 class UnitInfoPassThrough : public Steinberg::Vst::IUnitInfo
 {

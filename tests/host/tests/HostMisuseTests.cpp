@@ -1,12 +1,14 @@
 #include "HostTestSupport.h"
-#include "host/vst3host/MisreportingStream.h"
 #include "host/vst3host/RawProcessor.h"
+#include "host/vst3host/ScriptedStream.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <utility>
+#include <vector>
 
 // A host that breaks the VST3 rules in ways the plug-in cannot process: each such call is refused
 // with kInvalidArgument before anything is touched, or read as the rules mean it, and the plug-in
@@ -209,23 +211,14 @@ TEST (HostMisuse, StateStreamsThatMisreportTheirCountsCannotMisleadTheReader)
     auto source = loadBundle();
     ASSERT_NE (source, nullptr);
     auto& sourceController = source->getController();
+    const auto bypass = findBypassParameter (sourceController);
+    ASSERT_TRUE (bypass.has_value());
+    std::vector<std::pair<Vst::ParamID, double>> changes { { *bypass, 1.0 } };
 
-    {
-        RawProcessor processor (sourceController);
+    for (const auto* id : { "listen", "width", "output", "highSplit" })
+        changes.emplace_back (HostedPlugin::vstIdForParameterId (id), 0.8);
 
-        for (const auto* id : { "listen", "width", "output", "highSplit" })
-            processor.setParameter (HostedPlugin::vstIdForParameterId (id), 0.8);
-
-        for (int i = 0; i < sourceController.getNumParameters(); ++i)
-            if (const auto parameter = sourceController.getParameter (i); parameter.has_value() && parameter->isBypass())
-                processor.setParameter (parameter->id, 1.0);
-
-        ASSERT_TRUE (startProcessing (processor));
-        juce::AudioBuffer<float> silence (2, testBlockSize);
-        silence.clear();
-        ASSERT_TRUE (processor.processBlock (silence));
-        processor.stop();
-    }
+    ASSERT_TRUE (applyParameterValues (sourceController, changes));
 
     const auto saved = sourceController.saveComponentState();
     ASSERT_TRUE (saved.has_value());
@@ -237,19 +230,20 @@ TEST (HostMisuse, StateStreamsThatMisreportTheirCountsCannotMisleadTheReader)
         refused,    // nothing loads
     };
 
-    // JUCE reads a stream that offers its size in one read; one that does not, in reads of 4096
-    // bytes, where the last read's overstated count can only be bounded, not corrected.
+    // A stream that tells its size is read in pieces of what it says is left, so an overstated
+    // count can be bounded by what was asked for; one that does not, in larger pieces, where the
+    // last read's overstated count can only be bounded, not corrected.
     const struct
     {
         const char* name;
         bool offersSize;
-        MisreportingStream::Count count;
+        ScriptedStream::Count count;
         Outcome outcome;
     } cases[] = {
-        { "sized stream, overstated counts", true, MisreportingStream::Count::overstated, Outcome::exact },
-        { "unsized stream, overstated counts", false, MisreportingStream::Count::overstated, Outcome::survived },
-        { "sized stream, negative counts", true, MisreportingStream::Count::negative, Outcome::refused },
-        { "unsized stream, negative counts", false, MisreportingStream::Count::negative, Outcome::refused },
+        { "sized stream, overstated counts", true, ScriptedStream::Count::overstated, Outcome::exact },
+        { "unsized stream, overstated counts", false, ScriptedStream::Count::overstated, Outcome::survived },
+        { "sized stream, negative counts", true, ScriptedStream::Count::negative, Outcome::refused },
+        { "unsized stream, negative counts", false, ScriptedStream::Count::negative, Outcome::refused },
     };
 
     for (const auto& c : cases)
@@ -261,12 +255,16 @@ TEST (HostMisuse, StateStreamsThatMisreportTheirCountsCannotMisleadTheReader)
         const auto fresh = controller.saveComponentState();
         ASSERT_TRUE (fresh.has_value());
 
-        const auto componentStream = owned (new MisreportingStream (*saved, c.offersSize, c.count));
+        ScriptedStream::Behaviour behaviour;
+        behaviour.offersSize = c.offersSize;
+        behaviour.count = c.count;
+
+        const auto componentStream = owned (new ScriptedStream (*saved, behaviour));
         const auto result = controller.getComponent().setState (componentStream);
         EXPECT_EQ (result == kResultOk, c.outcome != Outcome::refused);
 
         // JUCE's controller takes its values from the component, not from this stream.
-        const auto controllerStream = owned (new MisreportingStream (*saved, c.offersSize, c.count));
+        const auto controllerStream = owned (new ScriptedStream (*saved, behaviour));
         controller.getEditController().setComponentState (controllerStream);
 
         if (c.outcome != Outcome::survived)

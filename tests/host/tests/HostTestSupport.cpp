@@ -141,6 +141,33 @@ RawProcessor::Setup testSetup()
     return ::testing::AssertionFailure() << error;
 }
 
+std::optional<Steinberg::Vst::ParamID> findBypassParameter (const ControllerProbe& controller)
+{
+    for (int i = 0; i < controller.getNumParameters(); ++i)
+        if (const auto parameter = controller.getParameter (i); parameter.has_value() && parameter->isBypass())
+            return parameter->id;
+
+    return {};
+}
+
+::testing::AssertionResult applyParameterValues (ControllerProbe& controller,
+                                                 const std::vector<std::pair<Steinberg::Vst::ParamID, double>>& values)
+{
+    RawProcessor processor (controller);
+
+    for (const auto& [id, value] : values)
+        processor.setParameter (id, value);
+
+    if (const auto started = startProcessing (processor); ! started)
+        return started;
+
+    juce::AudioBuffer<float> silence (2, testBlockSize);
+    silence.clear();
+    const auto processed = processor.processBlock (silence);
+    processor.stop();
+    return processed ? ::testing::AssertionSuccess() : ::testing::AssertionFailure() << "the block was refused";
+}
+
 juce::AudioBuffer<float> renderRaw (const juce::AudioBuffer<float>& input, const juce::StringArray& parameters,
                                     bool offline)
 {

@@ -7,6 +7,8 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 // Helpers shared by the host tests; message thread.
 
@@ -26,6 +28,15 @@ RawProcessor::Setup testSetup();
 /** Starts the processor with the setup; a failure carries the component's error, for
     ASSERT_TRUE (startProcessing (processor)). */
 ::testing::AssertionResult startProcessing (RawProcessor& processor, const RawProcessor::Setup& setup = testSetup());
+
+/** The VST3 id of the Bypass parameter JUCE's client adds; nothing when the controller has none. */
+std::optional<Steinberg::Vst::ParamID> findBypassParameter (const ControllerProbe& controller);
+
+/** Sets each parameter (VST3 id, normalised value) on the component through one processed block of
+    silence, as host automation does, so that the next save holds them; a failure carries the
+    component's error. */
+::testing::AssertionResult applyParameterValues (ControllerProbe& controller,
+                                                 const std::vector<std::pair<Steinberg::Vst::ParamID, double>>& values);
 
 /** A deterministic 1.2 s test signal at 48 kHz with one or two channels: a low tone, a mid tone,
     a little seeded noise, and channels that differ in phase and balance. */
@@ -56,12 +67,12 @@ struct ToolResult
 /** Runs the tessaline-host tool with arguments and collects its standard output and error. */
 ToolResult runTool (const juce::StringArray& arguments);
 
-/** A folder for one test's files, removed with the object. */
 /** A settings file of the maker's in the user's application-data folder: under Wine inside the
     prefix, shared by every test program of the run; on Linux in this program's private XDG
     configuration folder. */
 juce::File makerSettingsFile (const juce::String& fileName);
 
+/** A folder for one test's files, removed with the object. */
 struct ScratchFolder
 {
     ScratchFolder();

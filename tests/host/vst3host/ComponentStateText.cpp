@@ -32,6 +32,18 @@ std::optional<juce::String> readStateText (const juce::MemoryBlock& componentSta
     return juce::String::fromUTF8 (text, (int) *length);
 }
 
+std::optional<juce::MemoryBlock> readWrapperData (const juce::MemoryBlock& componentState)
+{
+    const auto length = findTextLength (componentState);
+
+    if (! length.has_value())
+        return {};
+
+    const auto blobSize = headerSize + *length + 1;
+    return juce::MemoryBlock (static_cast<const char*> (componentState.getData()) + blobSize,
+                              componentState.getSize() - blobSize);
+}
+
 std::optional<juce::MemoryBlock> replaceStateText (const juce::MemoryBlock& componentState, const juce::String& text)
 {
     const auto length = findTextLength (componentState);

@@ -12,6 +12,9 @@
 /** The XML text at the start of a component state, or nothing when it holds no whole blob. */
 std::optional<juce::String> readStateText (const juce::MemoryBlock& componentState);
 
+/** The bytes after the blob (JUCE's own trailer), or nothing when the state holds no whole blob. */
+std::optional<juce::MemoryBlock> readWrapperData (const juce::MemoryBlock& componentState);
+
 /** The component state with its XML text replaced by text and the length field set to match; the
     bytes after the blob are kept as they are. Nothing when the state holds no whole blob. */
 std::optional<juce::MemoryBlock> replaceStateText (const juce::MemoryBlock& componentState, const juce::String& text);
