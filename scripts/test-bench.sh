@@ -17,7 +17,7 @@ if ! cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DTESSALINE_WERROR=ON 
     exit 1
 fi
 
-echo "=== Release build with tests and benchmarks: built without warnings"
+echo "=== Release build with tests and benchmarks: built, warnings in our own code being errors"
 passed=1
 failed=0
 
