@@ -21,7 +21,8 @@
     or a save grows with the size of the file, never faster.
 
     Every value set and every key removed through the object is recorded as a change of its own,
-    at the moment it is made (a value set back to what the file holds is a change too). A save is
+    at the moment it is made: a value set back to what the file holds is a change too, only
+    setting the value the object already shows is none. A save is
     one step for every process of the user (see SettingsLock): it reads the file anew, applies the
     changes of this process that are not written yet, then this object's, the later of two
     changes of one key winning, and writes the result, so keys that others changed meanwhile stay

@@ -586,6 +586,7 @@ TEST_F (SettingsFileTest, UnreadableFilesAreNotReplaced)
 // opening, and the file itself once written, must end at the second step's choice.
 TEST_F (SettingsFileTest, AfterAFailedSaveTheLastChoiceWins)
 {
+    const juce::String darkSettings = "<PROPERTIES><VALUE name=\"theme\" val=\"dark\"/><VALUE name=\"windowScale\" val=\"1.5\"/></PROPERTIES>";
     enum class Failure { readOnly, heldByAnotherWriter };
     struct Change { const char* key; const char* first; const char* second; };   // null: removed
     const Change changes[] = {
@@ -607,7 +608,7 @@ TEST_F (SettingsFileTest, AfterAFailedSaveTheLastChoiceWins)
 
                 // A file of its own for each row: changes not written are kept by the file's path.
                 file = folder.getChildFile ("Row" + juce::String (++row) + ".settings");
-                ASSERT_TRUE (file.replaceWithText (validSettings, false, false, nullptr));
+                ASSERT_TRUE (file.replaceWithText (darkSettings, false, false, nullptr));
 
                 std::optional<SettingsLock> otherWriter;
                 const auto makeUnwritable = [&]
@@ -660,7 +661,7 @@ TEST_F (SettingsFileTest, AfterAFailedSaveTheLastChoiceWins)
                 }
                 else
                 {
-                    EXPECT_EQ (file.loadFileAsString(), validSettings);
+                    EXPECT_EQ (file.loadFileAsString(), darkSettings);
                 }
             }
         }
