@@ -58,14 +58,14 @@ void settingsOpening (benchmark::State& state)
     }
 }
 
-// One value changed and saved; only the save is timed.
+// The value of the file's first entry changed and saved; only the save is timed.
 void settingsSave (benchmark::State& state)
 {
     for (auto _ : state)
     {
         state.PauseTiming();
         SettingsFile settings (freshFile ((int) state.range (0)));
-        settings.setValue ("theme", juce::String (state.iterations() % 2 == 0 ? "dark" : "light"));
+        settings.setValue ("0000", juce::String (state.iterations()));
         state.ResumeTiming();
 
         benchmark::DoNotOptimize (settings.save());

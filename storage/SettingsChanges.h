@@ -52,7 +52,7 @@ private:
 
     void record (const juce::String& key, Change change);
 
+    // No leak detector: the process keeps objects of this class in static storage on purpose
+    // (PendingSettings), which may outlive a detector's count.
     std::unordered_map<juce::String, Change> byKey;
-
-    JUCE_LEAK_DETECTOR (SettingsChanges)
 };
