@@ -6,7 +6,8 @@
 
 /*  The per-user settings file shared by every instance of the plug-in: the colour theme and the
     two window scales. Each operation opens (and reads) the file once, anew, and closes it before
-    returning, and every write reaches the disk at once. Message thread only.
+    returning, and every write is saved at once (what cannot be written then is written later, see
+    SettingsFile). Message thread only.
 */
 
 /** The settings file "Tessaline.settings" in the folder "Larkhollow" of the user's application

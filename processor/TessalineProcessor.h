@@ -6,6 +6,7 @@
 #include "processor/ParameterSnapshot.h"
 #include "processor/ParameterTexts.h"
 #include "processor/TeardownLock.h"
+#include "storage/SettingsUser.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -118,9 +119,14 @@ public:
     // Members the editor uses on the message thread.
 
 private:
+    // Counts the instance among the users of the settings files: the last one to go writes what
+    // saves could not (waiting a bounded time for other writers). Declared before the teardown
+    // lock, so that this wait never holds the message thread.
+    const SettingsUser settingsUser;
+
     // Holds the message thread still while a processor is destroyed on another thread, so that no
     // timer callback (the tick or the parameter state's own) can run into a half-destroyed object.
-    // Declared first so that it is released after every other member is gone.
+    // Declared before the other members so that it is released after they are gone.
     std::optional<TeardownLock> teardownLock;
     // True while the tick runs, for a teardown that could not hold the message thread.
     std::atomic<bool> tickRunning { false };

@@ -1,11 +1,14 @@
 #include "storage/SettingsFile.h"
 
+#include "storage/PendingSettings.h"
 #include "storage/SettingsLock.h"
 #include "storage/XmlTextGuard.h"
 
 #include <atomic>
 #include <cerrno>
-#include <map>
+#include <cstring>
+#include <optional>
+#include <unordered_set>
 
 #if JUCE_LINUX || JUCE_BSD || JUCE_MAC
  #include <fcntl.h>
@@ -27,74 +30,7 @@ namespace
     constexpr int maxTemporaryAttempts = 16;
     constexpr int readChunkBytes = 16384;
 
-    // The longest a save waits for another writer: a save of a few hundred bytes holds the lock
-    // for milliseconds, and the message thread must not stall for long behind a stuck one.
-    constexpr int maxLockWaitMs = 250;
-
-    // What one object changed since it read the file: values set, and keys removed.
-    struct Changes
-    {
-        juce::StringPairArray values { false };
-        juce::StringArray removed;
-
-        // Later changes win over earlier ones, key by key.
-        void include (const Changes& later)
-        {
-            for (const auto& key : later.removed)
-            {
-                values.remove (juce::StringRef (key));
-                removed.addIfNotAlreadyThere (key);
-            }
-
-            for (int i = 0; i < later.values.size(); ++i)
-            {
-                values.set (later.values.getAllKeys()[i], later.values.getAllValues()[i]);
-                removed.removeString (later.values.getAllKeys()[i]);
-            }
-        }
-
-        void applyTo (juce::StringPairArray& target) const
-        {
-            for (const auto& key : removed)
-                target.remove (juce::StringRef (key));
-
-            target.addArray (values);
-        }
-
-        static Changes between (const juce::StringPairArray& before, const juce::StringPairArray& after)
-        {
-            Changes changes;
-
-            for (const auto& key : before.getAllKeys())
-                if (! after.getAllKeys().contains (key))
-                    changes.removed.add (key);
-
-            for (int i = 0; i < after.size(); ++i)
-            {
-                const auto& key = after.getAllKeys()[i];
-
-                if (! before.getAllKeys().contains (key) || before[key] != after.getAllValues()[i])
-                    changes.values.set (key, after.getAllValues()[i]);
-            }
-
-            return changes;
-        }
-    };
-
-    // Changes that could not be written, by the full path of their file, for later openings in
-    // this process and for the next save. Any thread may open a settings file, so the map has its
-    // own lock.
-    struct SessionValues
-    {
-        juce::CriticalSection lock;
-        std::map<juce::String, Changes> byFile;
-    };
-
-    SessionValues& sessionValues()
-    {
-        static SessionValues values;
-        return values;
-    }
+    std::atomic<SettingsFile::TemporaryFileHook> hookBeforeRenaming { nullptr };
 
     // The file a write must replace: the final target of a symbolic link (a missing target
     // included), else the file itself.
@@ -215,23 +151,41 @@ namespace
        #endif
     }
 
-    // Reads the values into an empty array. A file that is read but does not parse as a
-    // properties file counts as unreadable.
-    Reading readValues (const juce::File& file, juce::StringPairArray& values)
+    // How many elements the text may hold at most: every element begins with a '<' followed by
+    // none of '/', '?' and '!'. Counted without parsing, so that a text of many elements is
+    // refused before any is made.
+    size_t possibleElements (const char* text, size_t numBytes) noexcept
     {
-        juce::MemoryBlock data;
-        const auto outcome = readBytes (file, data);
+        size_t count = 0;
+        const auto* end = text + numBytes;
 
-        if (outcome != Reading::read)
-            return outcome;
+        for (const auto* p = text; p < end && (p = static_cast<const char*> (std::memchr (p, '<', static_cast<size_t> (end - p)))) != nullptr; ++p)
+            if (p + 1 == end || (p[1] != '/' && p[1] != '?' && p[1] != '!'))
+                ++count;
 
-        const auto xml = XmlTextGuard::parse (static_cast<const char*> (data.getData()), data.getSize());
+        return count;
+    }
+
+    // The values of a settings text, as read from a file or about to be written to one. A text
+    // longer than maxFileBytes, one that may hold more elements than maxEntries besides its root,
+    // and one that does not parse as a properties file count as unreadable. Keys that appear
+    // twice take their last value, as they always did.
+    Reading parseValues (const char* utf8, size_t numBytes, SettingsValues& values)
+    {
+        if (numBytes > static_cast<size_t> (SettingsFile::maxFileBytes)
+            || possibleElements (utf8, numBytes) > static_cast<size_t> (SettingsFile::maxEntries) + 1)
+            return Reading::unreadable;
+
+        const auto xml = XmlTextGuard::parse (utf8, numBytes);
 
         // Tags compare without regard to case, as JUCE's properties files always did, but
         // without XmlElement::hasTagName, which complains in debug builds about a tag in another
         // case.
         if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (rootTag))
             return Reading::unreadable;
+
+        std::unordered_map<juce::String, size_t> positions;
+        values.clear();
 
         for (auto* entry : xml->getChildIterator())
         {
@@ -240,13 +194,51 @@ namespace
 
             const auto name = entry->getStringAttribute (nameAttribute);
 
+            if (name.isEmpty())
+                continue;
+
             // Number texts that would overflow JUCE's conversions are limited once, here, for
             // every reader of the values.
-            if (name.isNotEmpty())
-                values.set (name, XmlTextGuard::limitNumberText (entry->getStringAttribute (valueAttribute)));
+            auto value = XmlTextGuard::limitNumberText (entry->getStringAttribute (valueAttribute));
+            const auto [position, isNew] = positions.emplace (name, values.size());
+
+            if (isNew)
+                values.emplace_back (name, std::move (value));
+            else
+                values[position->second].second = std::move (value);
         }
 
         return Reading::read;
+    }
+
+    Reading readValues (const juce::File& file, SettingsValues& values)
+    {
+        juce::MemoryBlock data;
+        const auto outcome = readBytes (file, data);
+
+        if (outcome != Reading::read)
+            return outcome;
+
+        return parseValues (static_cast<const char*> (data.getData()), data.getSize(), values);
+    }
+
+    // The text a save writes for the values, or an empty one when XmlTextGuard would refuse it.
+    juce::String makeText (const SettingsValues& values)
+    {
+        juce::XmlElement root (rootTag);
+
+        // Added from the back, as adding at the end walks the whole list each time.
+        for (auto pair = values.rbegin(); pair != values.rend(); ++pair)
+        {
+            auto* entry = new juce::XmlElement (entryTag);
+            entry->setAttribute (nameAttribute, pair->first);
+            entry->setAttribute (valueAttribute, pair->second);
+            root.prependChildElement (entry);
+        }
+
+        // Characters that are not Unicode scalar values, in keys and values alike, are replaced
+        // there (once, for every writer of XML).
+        return XmlTextGuard::toWritableText (root);
     }
 
     // Temporary files beside the target that their writers left when they died: a writer
@@ -263,17 +255,255 @@ namespace
         for (const auto& entry : juce::RangedDirectoryIterator (target.getParentDirectory(), false, pattern, juce::File::findFiles))
             entry.getFile().deleteFile();
     }
+
+    // Writes the text over the file, through links, by renaming a new file onto it.
+    bool writeFile (const juce::File& file, const juce::String& text)
+    {
+        const auto target = resolveLinks (file);
+
+        // A link loop, or a chain longer than the system follows, is no file to write through.
+        if (target.isSymbolicLink() || target.isDirectory() || ! target.getParentDirectory().createDirectory())
+            return false;
+
+        removeLeftoverTemporaryFiles (target);
+
+       #if TESSALINE_POSIX_FILES
+        const auto targetPath = target.getFullPathName();
+        struct stat existing {};
+        const bool exists = ::stat (targetPath.toRawUTF8(), &existing) == 0;
+
+        // Write permission is judged by the file's mode too, as the superuser passes every access
+        // check: a file nobody may write stays as it is.
+        if (exists && (! S_ISREG (existing.st_mode) || ::access (targetPath.toRawUTF8(), W_OK) != 0
+                       || (existing.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0))
+            return false;
+
+        // A name no other writer, in this process or another, picks at the same time.
+        static std::atomic<juce::uint32> counter { 0 };
+        juce::String temporaryPath;
+        int fd = -1;
+
+        for (int attempt = 0; attempt < maxTemporaryAttempts && fd < 0; ++attempt)
+        {
+            temporaryPath = target.getSiblingFile ("." + target.getFileName() + "." + juce::String (::getpid())
+                                                   + "-" + juce::String (++counter) + ".tmp").getFullPathName();
+            fd = ::open (temporaryPath.toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+
+            if (fd < 0 && errno != EEXIST)
+                break;
+        }
+
+        if (fd < 0)
+            return false;
+
+        if (exists)
+        {
+            // Kept as they were; a user who may not hand the file to its owner keeps it anyway.
+            [[maybe_unused]] const auto owned = ::fchown (fd, existing.st_uid, existing.st_gid);
+            ::fchmod (fd, existing.st_mode & 07777);
+        }
+
+        const bool written = writeAll (fd, text.toRawUTF8(), text.getNumBytesAsUTF8()) && ::fsync (fd) == 0;
+        const bool closed = ::close (fd) == 0;
+
+        if (const auto hook = hookBeforeRenaming.load(); hook != nullptr && written && closed)
+            hook (juce::File (temporaryPath));
+
+        if (! closed || ! written || ::rename (temporaryPath.toRawUTF8(), targetPath.toRawUTF8()) != 0)
+        {
+            ::unlink (temporaryPath.toRawUTF8());
+            return false;
+        }
+
+        return true;
+       #else
+        if (target.exists() && (target.isSymbolicLink() || ! target.hasWriteAccess()))
+            return false;
+
+        juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
+
+        if (! temporary.getFile().replaceWithText (text, false, false, "\n"))
+            return false;
+
+        if (const auto hook = hookBeforeRenaming.load())
+            hook (temporary.getFile());
+
+        return temporary.overwriteTargetFileWithTemporary();
+       #endif
+    }
+
+    struct SaveOutcome
+    {
+        bool written = false;
+        std::optional<bool> readable;   // as the file was found, when the lock allowed reading it
+        SettingsValues values;          // what the file reads as now, when written
+    };
+
+    // One save: under the file's lock, the file as it is now, with the changes this process keeps
+    // for it and then own applied (the later of two changes of one key wins), written back.
+    // Changes that were written are no longer kept; own changes that were not are kept.
+    SaveOutcome writeChanges (const juce::File& file, const SettingsChanges& own, int maxWaitMs, bool mayCreateFolder)
+    {
+        SaveOutcome outcome;
+        const auto kept = PendingSettings::get (file);
+        auto changes = kept;
+        changes.include (own);
+
+        const auto folder = file.getParentDirectory();
+
+        if (mayCreateFolder ? folder.createDirectory().wasOk() : folder.isDirectory())
+        {
+            // Held from the reading to the renaming, so that no other writer's save falls between.
+            const SettingsLock fileLock (file, maxWaitMs);
+            SettingsValues values;
+
+            // A file that exists but cannot be read may hold settings this code cannot see: it stays.
+            if (fileLock.isLocked())
+                outcome.readable = readValues (file, values) != Reading::unreadable;
+
+            if (outcome.readable.value_or (false))
+            {
+                changes.applyTo (values);
+                const auto text = makeText (values);
+
+                // Never a text that our own reading would refuse (too long, too many entries): it
+                // would make the file unreadable for good. What it reads as is what the saving
+                // object holds afterwards.
+                outcome.written = text.isNotEmpty()
+                               && parseValues (text.toRawUTF8(), text.getNumBytesAsUTF8(), outcome.values) == Reading::read
+                               && writeFile (file, text);
+            }
+        }
+
+        if (outcome.written)
+            PendingSettings::forget (file, kept);
+        else
+            PendingSettings::keep (file, own);
+
+        return outcome;
+    }
 }
 
 SettingsFile::SettingsFile (juce::File fileToUse)
     : juce::PropertySet (false), file (std::move (fileToUse))
 {
-    reload();
+    SettingsValues values;
+    readable = readValues (file, values) != Reading::unreadable;
+    show (std::move (values));
 }
 
 SettingsFile::~SettingsFile()
 {
     saveIfNeeded();
+}
+
+void SettingsFile::show (SettingsValues values)
+{
+    const juce::ScopedLock lock (getLock());
+
+    // Changes not yet written are part of what every opening sees.
+    PendingSettings::get (file).applyTo (values);
+
+    shown.clear();
+    shown.reserve (values.size());
+
+    for (auto& [key, value] : values)
+        shown.emplace (std::move (key), std::move (value));
+
+    juce::StringPairArray properties (false);
+    properties.addUnorderedMap (shown);
+    getAllProperties() = properties;
+}
+
+void SettingsFile::propertyChanged()
+{
+    recordChanges();
+}
+
+void SettingsFile::recordChanges()
+{
+    // Every call of setValue or removeValue ends here with its one change; a save also finds
+    // changes made straight to the array of properties.
+    const juce::ScopedLock lock (getLock());
+    const auto& properties = getAllProperties();
+    const auto& keys = properties.getAllKeys();
+    const auto& texts = properties.getAllValues();
+    const auto numShown = shown.size();
+    size_t stillThere = 0;
+
+    for (int i = 0; i < keys.size(); ++i)
+    {
+        const auto [entry, isNew] = shown.emplace (keys[i], texts[i]);
+
+        if (isNew)
+        {
+            changes.set (keys[i], texts[i]);
+            continue;
+        }
+
+        ++stillThere;
+
+        if (entry->second != texts[i])
+        {
+            entry->second = texts[i];
+            changes.set (keys[i], texts[i]);
+        }
+    }
+
+    if (stillThere == numShown)
+        return;
+
+    const std::unordered_set<juce::String> present (keys.begin(), keys.end());
+
+    for (auto entry = shown.begin(); entry != shown.end();)
+    {
+        if (present.count (entry->first) != 0)
+        {
+            ++entry;
+            continue;
+        }
+
+        changes.remove (entry->first);
+        entry = shown.erase (entry);
+    }
+}
+
+bool SettingsFile::saveIfNeeded()
+{
+    const juce::ScopedLock lock (getLock());
+    recordChanges();
+    return changes.isEmpty() || save();
+}
+
+bool SettingsFile::save()
+{
+    const juce::ScopedLock lock (getLock());
+    recordChanges();
+
+    auto outcome = writeChanges (file, changes, maxLockWaitMs, true);
+
+    // Written, or kept for the process: either way no longer this object's to write.
+    changes = {};
+    readable = outcome.readable.value_or (readable);
+
+    if (outcome.written)
+        show (std::move (outcome.values));
+
+    return outcome.written;
+}
+
+bool SettingsFile::writeKept (const juce::File& fileToWrite, int maxWaitMs)
+{
+    if (PendingSettings::get (fileToWrite).isEmpty())
+        return true;
+
+    writeChanges (fileToWrite, {}, maxWaitMs, false);
+    return PendingSettings::get (fileToWrite).isEmpty();
+}
+
+void SettingsFile::setHookBeforeRenaming (TemporaryFileHook hook) noexcept
+{
+    hookBeforeRenaming = hook;
 }
 
 juce::File SettingsFile::makerFolder()
@@ -291,176 +521,3 @@ juce::File SettingsFile::makerFolder()
     return base.getChildFile ("Larkhollow");
 }
 
-void SettingsFile::reload()
-{
-    const juce::ScopedLock lock (getLock());
-    stored.clear();
-    readable = readValues (file, stored) != Reading::unreadable;
-    getAllProperties() = stored;
-    unsaved = false;
-
-    // Changes not yet written count as changes of this object: its next save writes them.
-    auto& session = sessionValues();
-    const juce::ScopedLock sessionLock (session.lock);
-    const auto kept = session.byFile.find (file.getFullPathName());
-
-    if (kept != session.byFile.end())
-        kept->second.applyTo (getAllProperties());
-}
-
-void SettingsFile::propertyChanged()
-{
-    unsaved = true;
-}
-
-bool SettingsFile::saveIfNeeded()
-{
-    const juce::ScopedLock lock (getLock());
-    return ! unsaved || save();
-}
-
-bool SettingsFile::save()
-{
-    const juce::ScopedLock lock (getLock());
-
-    // Only what this object changed is written, over what is on disk by then: keys that other
-    // objects or processes changed meanwhile stay as they made them. Changes an earlier save
-    // could not write come first.
-    Changes changes;
-    {
-        auto& session = sessionValues();
-        const juce::ScopedLock sessionLock (session.lock);
-        const auto kept = session.byFile.find (file.getFullPathName());
-
-        if (kept != session.byFile.end())
-            changes = kept->second;
-    }
-
-    changes.include (Changes::between (stored, getAllProperties()));
-
-    juce::StringPairArray values (false);
-    bool written = false;
-
-    if (file.getParentDirectory().createDirectory())
-    {
-        // Held from the reading to the renaming, so that no other writer's save falls between.
-        const SettingsLock fileLock (file, maxLockWaitMs);
-
-        // A file that exists but cannot be read may hold settings this code cannot see: it stays.
-        if (fileLock.isLocked())
-            readable = readValues (file, values) != Reading::unreadable;
-
-        if (fileLock.isLocked() && readable)
-        {
-            changes.applyTo (values);
-
-            // What is kept afterwards is what the file will read back as.
-            for (int i = 0; i < values.size(); ++i)
-                values.set (values.getAllKeys()[i], XmlTextGuard::replaceInvalidCharacters (values.getAllValues()[i]));
-
-            juce::XmlElement root (rootTag);
-
-            for (int i = 0; i < values.size(); ++i)
-            {
-                auto* entry = root.createNewChildElement (entryTag);
-                entry->setAttribute (nameAttribute, values.getAllKeys()[i]);
-                entry->setAttribute (valueAttribute, values.getAllValues()[i]);
-            }
-
-            // Characters no reader takes are replaced; a text that would still fail our own
-            // reading is never written, as it would make the file unreadable for good.
-            const auto text = XmlTextGuard::toWritableText (root);
-            written = text.isNotEmpty() && writeFile (text);
-        }
-    }
-
-    if (! written)
-    {
-        if (changes.values.size() > 0 || ! changes.removed.isEmpty())
-        {
-            auto& session = sessionValues();
-            const juce::ScopedLock sessionLock (session.lock);
-            session.byFile[file.getFullPathName()].include (changes);
-        }
-
-        stored = getAllProperties();
-        unsaved = false;
-        return false;
-    }
-
-    // What a new opening would read now.
-    stored = values;
-    getAllProperties() = values;
-    unsaved = false;
-
-    auto& session = sessionValues();
-    const juce::ScopedLock sessionLock (session.lock);
-    session.byFile.erase (file.getFullPathName());
-    return true;
-}
-
-bool SettingsFile::writeFile (const juce::String& text) const
-{
-    const auto target = resolveLinks (file);
-
-    // A link loop, or a chain longer than the system follows, is no file to write through.
-    if (target.isSymbolicLink() || target.isDirectory() || ! target.getParentDirectory().createDirectory())
-        return false;
-
-    removeLeftoverTemporaryFiles (target);
-
-   #if TESSALINE_POSIX_FILES
-    const auto targetPath = target.getFullPathName();
-    struct stat existing {};
-    const bool exists = ::stat (targetPath.toRawUTF8(), &existing) == 0;
-
-    // Write permission is judged by the file's mode too, as the superuser passes every access
-    // check: a file nobody may write stays as it is.
-    if (exists && (! S_ISREG (existing.st_mode) || ::access (targetPath.toRawUTF8(), W_OK) != 0
-                   || (existing.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0))
-        return false;
-
-    // A name no other writer, in this process or another, picks at the same time.
-    static std::atomic<juce::uint32> counter { 0 };
-    juce::String temporaryPath;
-    int fd = -1;
-
-    for (int attempt = 0; attempt < maxTemporaryAttempts && fd < 0; ++attempt)
-    {
-        temporaryPath = target.getSiblingFile ("." + target.getFileName() + "." + juce::String (::getpid())
-                                               + "-" + juce::String (++counter) + ".tmp").getFullPathName();
-        fd = ::open (temporaryPath.toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-
-        if (fd < 0 && errno != EEXIST)
-            break;
-    }
-
-    if (fd < 0)
-        return false;
-
-    if (exists)
-    {
-        // Kept as they were; a user who may not hand the file to its owner keeps it anyway.
-        [[maybe_unused]] const auto owned = ::fchown (fd, existing.st_uid, existing.st_gid);
-        ::fchmod (fd, existing.st_mode & 07777);
-    }
-
-    const bool written = writeAll (fd, text.toRawUTF8(), text.getNumBytesAsUTF8()) && ::fsync (fd) == 0;
-
-    if (::close (fd) != 0 || ! written || ::rename (temporaryPath.toRawUTF8(), targetPath.toRawUTF8()) != 0)
-    {
-        ::unlink (temporaryPath.toRawUTF8());
-        return false;
-    }
-
-    return true;
-   #else
-    if (target.exists() && (target.isSymbolicLink() || ! target.hasWriteAccess()))
-        return false;
-
-    juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
-
-    return temporary.getFile().replaceWithText (text, false, false, "\n")
-        && temporary.overwriteTargetFileWithTemporary();
-   #endif
-}

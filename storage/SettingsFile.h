@@ -1,6 +1,10 @@
 #pragma once
 
+#include "storage/SettingsChanges.h"
+
 #include <juce_core/juce_core.h>
+
+#include <unordered_map>
 
 /*  One per-user settings file in JUCE's XML properties format, opened for one access and closed
     again (several editors, in this process or others, share the file). The values are a
@@ -11,26 +15,37 @@
     Only a regular file is read, and finding that out never waits: a pipe, a socket, a device, a
     directory or a symbolic link that loops is not read. The file is read once per opening,
     through XmlTextGuard (never JUCE's file reader), and only up to maxFileBytes: a larger file,
-    one that is not a regular file or cannot be read, and one that does not parse count as
-    unreadable. Nothing at the path, or a link to nothing, reads as empty.
+    one that is not a regular file or cannot be read, one that does not parse, and one that may
+    hold more than maxEntries elements (no file of ours holds more than a handful) count as
+    unreadable. Nothing at the path, or a link to nothing, reads as empty. The work of an opening
+    or a save grows with the size of the file, never faster.
 
-    A save is one step for every process of the user (see SettingsLock): it reads the file anew,
-    applies only what this object changed (values set and keys removed since it read the file)
-    and writes the result, so keys that others changed meanwhile stay as they left them; the
-    object then holds what it wrote. It waits at most a quarter of a second for another writer.
-    A file unreadable at that moment is never replaced, a read-only one never written and never
-    made writable: changes that could not be written, for these reasons or because the wait ran
-    out, are kept in memory for the rest of the process, read back by later openings of the same
-    file and written by its next save that succeeds, without a word to the user. A symbolic link
-    is written through to its target (created when missing). A save writes a new file beside the
-    target and renames it over the target, keeping its permissions, so that a reader or a second
-    writer never sees a half-written file; readers take no lock. Temporary files that writers
-    killed during a save left behind are removed by the next save.
+    Every value set and every key removed through the object is recorded as a change of its own,
+    at the moment it is made: a value set back to what the file holds is a change too, only
+    setting the value the object already shows is none. A save is
+    one step for every process of the user (see SettingsLock): it reads the file anew, applies the
+    changes of this process that are not written yet, then this object's, the later of two
+    changes of one key winning, and writes the result, so keys that others changed meanwhile stay
+    as they left them; the object then holds what a new opening reads. It waits at most
+    maxLockWaitMs for another writer. A file unreadable at that moment is never replaced, a
+    read-only one never written and never made writable; a text that would not read back as
+    written (more than maxFileBytes or maxEntries) is not written either. Changes that could not
+    be written, for these reasons or because the wait ran out, are kept for the rest of the
+    process (PendingSettings): every later opening of the file reads them over what is on disk,
+    every later save writes them along, the message thread tries again on its own, and the end
+    of the process's last SettingsUser writes them with a bounded wait, all without a word to the
+    user.
+
+    A symbolic link is written through to its target (created when missing). A save writes a new
+    file beside the target and renames it over the target, keeping its permissions, so that a
+    reader or a second writer never sees a half-written file; readers take no lock. Temporary
+    files that writers killed during a save left behind are removed by the next save.
 */
 class SettingsFile : public juce::PropertySet
 {
 public:
-    /** Reads the file now; a missing or unreadable file reads as empty. */
+    /** Reads the file now, with the changes this process keeps for it over it; a missing or
+        unreadable file reads as empty. */
     explicit SettingsFile (juce::File fileToUse);
 
     /** Writes what is still unsaved. */
@@ -38,16 +53,13 @@ public:
 
     const juce::File& getFile() const noexcept { return file; }
 
-    /** Whether a change was made since the last read or save. */
-    bool needsToBeSaved() const noexcept { return unsaved; }
-
-    /** Writes the changes now, merged into the file as it is by then. Returns false when they
-        could not be written, or were not because the file is unreadable or read-only or another
-        writer held it too long (they are then kept for the process, see above). Waits at most
-        about a quarter of a second for another writer. */
+    /** Writes the changes now, merged into the file as it is by then, together with those this
+        process kept for the file. Returns false when they could not be written, or were not
+        because the file is unreadable or read-only or another writer held it too long (they are
+        then kept for the process, see above). Waits at most maxLockWaitMs for another writer. */
     bool save();
 
-    /** Writes the values when something changed. */
+    /** Saves when this object changed something since it read or saved the file. */
     bool saveIfNeeded();
 
     /** The folder "Larkhollow" in the user's application data folder ($XDG_CONFIG_HOME, else
@@ -58,19 +70,40 @@ public:
         path that could not be read or parsed (it will not be replaced). */
     bool wasReadable() const noexcept { return readable; }
 
+    /** Writes the changes this process keeps for the file (see PendingSettings), waiting at most
+        maxWaitMs milliseconds for another writer; a missing folder is not created. Returns true
+        when none is kept any more. Any thread but the audio thread. */
+    static bool writeKept (const juce::File& fileToWrite, int maxWaitMs);
+
     /** The largest file read, in bytes; a settings file holds a few hundred. */
     static constexpr juce::int64 maxFileBytes = 1 << 20;
+
+    /** The most elements besides the root that a file read may hold, counted without parsing as
+        the '<' that no '/', '?' or '!' follows (in comments too); a settings file holds a
+        handful. */
+    static constexpr int maxEntries = 256;
+
+    /** The longest a save waits for another writer, in milliseconds: a save of a few hundred
+        bytes holds the lock for milliseconds, and the message thread must not stall for long
+        behind a stuck one. */
+    static constexpr int maxLockWaitMs = 250;
+
+    /** Called by a save, when one is set, after it wrote and closed its temporary file and before
+        it renames that over the settings file, with the temporary file. For tests that need a
+        writer stopped there; null unless a test sets it. Any thread. */
+    using TemporaryFileHook = void (*) (const juce::File& temporaryFile);
+    static void setHookBeforeRenaming (TemporaryFileHook hook) noexcept;
 
 protected:
     void propertyChanged() override;
 
 private:
-    void reload();
-    bool writeFile (const juce::String& text) const;
+    void show (SettingsValues values);
+    void recordChanges();
 
     juce::File file;
-    juce::StringPairArray stored { false };   // as last read from or written to the file
-    bool unsaved = false;
+    SettingsChanges changes;                                  // made since the last save
+    std::unordered_map<juce::String, juce::String> shown;     // the values as changes last saw them
     bool readable = true;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SettingsFile)

@@ -1,6 +1,10 @@
+#include "editor/UserSettings.h"
+#include "processor/TessalineProcessor.h"
 #include "storage/SettingsFile.h"
+#include "storage/SettingsLock.h"
 #include "storage/XmlTextGuard.h"
 #include "tests/support/ChildRole.h"
+#include "tests/support/MessagePump.h"
 #include "tests/support/TimeLimit.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +13,9 @@
 #include <chrono>
 #include <csignal>
 #include <fstream>
+#include <fcntl.h>
 #include <iterator>
+#include <optional>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -48,8 +54,10 @@ juce::StringArray leftoversBeside (const juce::File& file)
 }
 
 // Starts this test program again in a role (see ChildRole.h), with this process's environment
-// and so its private home. Returns the child's process id, or -1.
-pid_t startChild (const juce::String& role, const juce::StringArray& arguments)
+// and so its private home; with the given actions on its open files, if any. Returns the child's
+// process id, or -1.
+pid_t startChild (const juce::String& role, const juce::StringArray& arguments,
+                  const posix_spawn_file_actions_t* fileActions = nullptr)
 {
     std::vector<std::string> texts;
 
@@ -63,7 +71,7 @@ pid_t startChild (const juce::String& role, const juce::StringArray& arguments)
 
     argv.push_back (nullptr);
     pid_t child = -1;
-    return ::posix_spawn (&child, argv[0], nullptr, nullptr, argv.data(), environ) == 0 ? child : -1;
+    return ::posix_spawn (&child, argv[0], fileActions, nullptr, argv.data(), environ) == 0 ? child : -1;
 }
 
 // The exit code, or 128 plus the signal that ended the child.
@@ -76,6 +84,84 @@ int waitForChild (pid_t child)
             return -1;
 
     return WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
+}
+
+// A child whose standard input and output are pipes of this process. Closing its input (at the
+// latest when this object or this process ends) tells a child that reads it to end.
+struct ChildWithPipes
+{
+    ChildWithPipes (const juce::String& role, const juce::StringArray& arguments)
+    {
+        int toChild[2] = { -1, -1 }, fromChild[2] = { -1, -1 };
+
+        if (::pipe2 (toChild, O_CLOEXEC) != 0 || ::pipe2 (fromChild, O_CLOEXEC) != 0)
+            return;
+
+        posix_spawn_file_actions_t actions;
+        ::posix_spawn_file_actions_init (&actions);
+        ::posix_spawn_file_actions_adddup2 (&actions, toChild[0], STDIN_FILENO);
+        ::posix_spawn_file_actions_adddup2 (&actions, fromChild[1], STDOUT_FILENO);
+        pid = startChild (role, arguments, &actions);
+        ::posix_spawn_file_actions_destroy (&actions);
+
+        ::close (toChild[0]);
+        ::close (fromChild[1]);
+        input = toChild[1];
+        output = fromChild[0];
+    }
+
+    ~ChildWithPipes()
+    {
+        closeInput();
+
+        if (pid > 0)
+            waitForChild (pid);
+
+        if (output >= 0)
+            ::close (output);
+    }
+
+    // What the child writes up to the end of a line, or up to its end.
+    std::string readLine() const
+    {
+        std::string line;
+        char c = 0;
+
+        while (output >= 0 && ::read (output, &c, 1) == 1 && c != '\n')
+            line += c;
+
+        return line;
+    }
+
+    void closeInput()
+    {
+        if (input >= 0)
+            ::close (std::exchange (input, -1));
+    }
+
+    // Tells the child to end and returns its exit code.
+    int end()
+    {
+        closeInput();
+        return pid > 0 ? waitForChild (std::exchange (pid, -1)) : -1;
+    }
+
+    pid_t pid = -1;
+    int input = -1, output = -1;
+};
+
+// The value of a key as the file on disk holds it, read without SettingsFile (whose openings add
+// the changes the process keeps): nothing when the key is absent.
+std::optional<juce::String> valueOnDisk (const juce::File& file, const juce::String& key)
+{
+    const auto xml = juce::parseXML (file);
+
+    if (xml != nullptr)
+        for (auto* entry : xml->getChildWithTagNameIterator ("VALUE"))
+            if (entry->getStringAttribute ("name") == key)
+                return entry->getStringAttribute ("val");
+
+    return std::nullopt;
 }
 
 // Child: as editors in several hosts do, opens the file anew for each save and saves its own key
@@ -107,23 +193,40 @@ int saveOwnAndSharedKeys (const juce::StringArray& arguments)
     return 0;
 }
 
-// Child: saves a large value over and over, until it is killed. Argument: the file.
-int saveUntilKilled (const juce::StringArray& arguments)
+// Child: saves, and stops itself (SIGSTOP) once its temporary file is written, before renaming
+// it: its parent kills it there. Argument: the file.
+int stopBeforeRenaming (const juce::StringArray& arguments)
 {
-    const juce::File file (arguments[0]);
-    const auto padding = juce::String::repeatedString ("x", 256 * 1024);
+    SettingsFile::setHookBeforeRenaming ([] (const juce::File&) { ::raise (SIGSTOP); });
 
-    for (int save = 0;; ++save)
-    {
-        SettingsFile settings (file);
-        settings.setValue ("save", save);
-        settings.setValue ("padding", padding);
-        settings.save();
-    }
+    SettingsFile settings { juce::File (arguments[0]) };
+    settings.setValue ("save", 1);
+    settings.save();
+    return 2;   // continued instead of killed
+}
+
+// Child: holds the lock of the file, as another host in the middle of a save would, from the
+// line "locked" on its output until its input ends. Argument: the file.
+int holdLock (const juce::StringArray& arguments)
+{
+    const SettingsLock lock (juce::File (arguments[0]), 0);
+
+    if (! lock.isLocked())
+        return 2;
+
+    std::fputs ("locked\n", stdout);
+    std::fflush (stdout);
+
+    char c = 0;
+
+    while (::read (STDIN_FILENO, &c, 1) > 0) {}
+
+    return 0;
 }
 
 const ChildRole ownAndSharedKeysRole ("settings-own-and-shared-keys", saveOwnAndSharedKeys);
-const ChildRole saveUntilKilledRole ("settings-save-until-killed", saveUntilKilled);
+const ChildRole stopBeforeRenamingRole ("settings-stop-before-renaming", stopBeforeRenaming);
+const ChildRole holdLockRole ("settings-hold-lock", holdLock);
 } // namespace
 
 // Editors in several hosts save the shared settings file at the same moment: whatever a reader
@@ -252,49 +355,26 @@ TEST (SettingsFileProcesses, EveryKeyEndsAtTheLastValueItsProcessWrote)
     EXPECT_TRUE (leftoversBeside (file).isEmpty()) << leftoversBeside (file).joinIntoString (", ");
 }
 
-// A writer killed while it writes its temporary file: the next save, by anyone, removes that file,
-// and the settings file is whole.
+// A writer killed after writing its temporary file, before renaming it over the settings file:
+// the next save, by anyone, removes that file, and the settings file is whole.
 TEST (SettingsFileProcesses, AWriterKilledDuringASaveLeavesNoTemporaryFileAfterTheNextSave)
 {
     const TestFolder folder ("settings-killed");
     const auto file = folder.folder.getChildFile ("Killed.settings");
     const TimeLimit limit ("killing a settings writer", std::chrono::seconds (120));
 
-    const auto child = startChild ("settings-save-until-killed", { file.getFullPathName() });
+    const auto child = startChild ("settings-stop-before-renaming", { file.getFullPathName() });
     ASSERT_GT (child, 0);
 
-    // Stopped at random moments; killed at the first one that falls inside the writing of its
-    // temporary file.
-    const auto giveUpAt = std::chrono::steady_clock::now() + std::chrono::seconds (30);
-    juce::Random random;
-    bool killedWhileWriting = false;
-
-    while (! killedWhileWriting && std::chrono::steady_clock::now() < giveUpAt)
-    {
-        juce::Thread::sleep (1 + random.nextInt (5));
-        ::kill (child, SIGSTOP);
-        int status = 0;
-
-        if (::waitpid (child, &status, WUNTRACED) != child || ! WIFSTOPPED (status))
-        {
-            ADD_FAILURE() << "the writer ended, status " << status;
-            break;
-        }
-
-        killedWhileWriting = ! leftoversBeside (file).isEmpty();
-        ::kill (child, killedWhileWriting ? SIGKILL : SIGCONT);
-    }
-
-    if (! killedWhileWriting)
-        ::kill (child, SIGKILL);
-
+    int status = 0;
+    const auto stopped = ::waitpid (child, &status, WUNTRACED) == child && WIFSTOPPED (status);
+    const auto leftovers = leftoversBeside (file);
+    ::kill (child, SIGKILL);
     waitForChild (child);
-    ASSERT_FALSE (HasFailure());
 
-    if (! killedWhileWriting)
-        GTEST_SKIP() << "the writer was never stopped while writing";
-
-    ASSERT_EQ (leftoversBeside (file).size(), 1);
+    ASSERT_TRUE (stopped) << "the writer ended before renaming, status " << status;
+    ASSERT_EQ (leftovers.size(), 1) << leftovers.joinIntoString (", ");
+    EXPECT_FALSE (file.exists());
 
     SettingsFile next (file);
     EXPECT_TRUE (next.wasReadable());
@@ -303,4 +383,62 @@ TEST (SettingsFileProcesses, AWriterKilledDuringASaveLeavesNoTemporaryFileAfterT
 
     EXPECT_TRUE (leftoversBeside (file).isEmpty()) << leftoversBeside (file).joinIntoString (", ");
     EXPECT_EQ (SettingsFile (file).getValue ("after"), "a kill");
+}
+
+// Another host holds the file while this one saves, longer than a save waits: the change is kept,
+// and the message thread writes it once the other lets go, without another save being asked for.
+TEST (SettingsFileProcesses, AChangeThatCouldNotBeWrittenIsWrittenOnceTheOtherWriterLetsGo)
+{
+    const TestFolder folder ("settings-retried");
+    const auto file = folder.folder.getChildFile ("Retried.settings");
+    const TimeLimit limit ("writing a kept change", std::chrono::seconds (120));
+    ASSERT_TRUE (file.replaceWithText ("<PROPERTIES><VALUE name=\"theme\" val=\"dark\"/>"
+                                       "<VALUE name=\"skipped\" val=\"1.2.0\"/></PROPERTIES>", false, false, nullptr));
+
+    ChildWithPipes otherHost ("settings-hold-lock", { file.getFullPathName() });
+    ASSERT_GT (otherHost.pid, 0);
+    ASSERT_EQ (otherHost.readLine(), "locked");
+
+    {
+        SettingsFile settings (file);
+        settings.setValue ("theme", "light");
+        settings.removeValue ("skipped");
+        EXPECT_FALSE (settings.save());
+    }
+
+    EXPECT_EQ (valueOnDisk (file, "theme"), juce::String ("dark"));
+    EXPECT_EQ (otherHost.end(), 0);
+
+    const auto written = [&] { return valueOnDisk (file, "theme") == juce::String ("light") && ! valueOnDisk (file, "skipped").has_value(); };
+    EXPECT_TRUE (pumpUntil (written, 60000)) << file.loadFileAsString();
+}
+
+// The window scales are saved when the editor closes: when another host holds the file then, and
+// this host quits right after, they are written while the last plug-in instance closes, once the
+// other host lets go.
+TEST (SettingsFileProcesses, ChangesThatCouldNotBeWrittenAreWrittenWhenTheLastInstanceCloses)
+{
+    const auto file = userSettingsFile();
+    file.deleteFile();
+    ASSERT_TRUE (file.getParentDirectory().createDirectory());
+    const TimeLimit limit ("closing the last instance", std::chrono::seconds (120));
+
+    ChildWithPipes otherHost ("settings-hold-lock", { file.getFullPathName() });
+    ASSERT_GT (otherHost.pid, 0);
+    ASSERT_EQ (otherHost.readLine(), "locked");
+
+    auto instance = std::make_unique<TessalineProcessor>();
+    saveDarkTheme (false);
+    saveWindowScales (1.25, 0.75);
+    EXPECT_FALSE (file.exists());
+
+    // The other host ends while the instance closes, which waits for it a bounded time.
+    otherHost.closeInput();
+    instance.reset();
+
+    EXPECT_EQ (otherHost.end(), 0);
+    EXPECT_EQ (valueOnDisk (file, "theme"), juce::String ("light"));
+    EXPECT_EQ (valueOnDisk (file, "windowScale"), juce::String ("1.25"));
+    EXPECT_EQ (valueOnDisk (file, "badgeScale"), juce::String ("0.75"));
+    file.deleteFile();
 }

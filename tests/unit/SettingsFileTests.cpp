@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <grp.h>
 #include <pwd.h>
 #include <string>
@@ -33,6 +34,39 @@ mode_t permissionsOf (const juce::File& file)
     struct stat info {};
     ::stat (file.getFullPathName().toRawUTF8(), &info);
     return info.st_mode & 07777;
+}
+
+// The value of a key as the file on disk holds it, read without SettingsFile (whose openings add
+// the changes the process keeps): nothing when the key is absent.
+std::optional<juce::String> valueOnDisk (const juce::File& file, const juce::String& key)
+{
+    const auto xml = juce::parseXML (file);
+
+    if (xml != nullptr)
+        for (auto* entry : xml->getChildWithTagNameIterator ("VALUE"))
+            if (entry->getStringAttribute ("name") == key)
+                return entry->getStringAttribute ("val");
+
+    return std::nullopt;
+}
+
+// A settings file of the given number of entries "key<i>" = "<i>"; short ones (20 bytes, four hex
+// digits and no value) fit 52,000 under the size that is read at all.
+juce::String settingsWithEntries (int entries, bool shortEntries = false)
+{
+    juce::MemoryOutputStream text;
+    text << "<PROPERTIES>";
+
+    for (int i = 0; i < entries; ++i)
+    {
+        if (shortEntries)
+            text << "<VALUE name=\"" << juce::String::toHexString (0x10000 + i).substring (1) << "\"/>";
+        else
+            text << "<VALUE name=\"key" << i << "\" val=\"" << i << "\"/>";
+    }
+
+    text << "</PROPERTIES>";
+    return text.toString();
 }
 
 class SettingsFileTest : public ::testing::Test
@@ -134,6 +168,9 @@ TEST_F (SettingsFileTest, HostileFilesAreNotReadAndNeverReplaced)
         { "overlong '<' nesting 60,000 deep", rawText ("<Tessaline>" + repeatedBytes ("\xc0\xbc" "b>", 60000) + "</Tessaline>") },
         { "surrogate as bytes", rawText ("<PROPERTIES><VALUE name=\"theme\" val=\"\xed\xa0\x80\"/></PROPERTIES>") },
         { "binary size of twenty digits", "<PROPERTIES base64:x=\"99999999999999999999.A\"/>" },
+        // Under the size read at all, but far more entries than any file of ours holds: looking
+        // each key up among the others took seconds.
+        { "52,000 entries", settingsWithEntries (52000, true) },
     };
 
     int row = 0;
@@ -540,5 +577,161 @@ TEST_F (SettingsFileTest, UnreadableFilesAreNotReplaced)
     EXPECT_EQ (after.st_uid, before.st_uid);
     EXPECT_EQ (file.loadFileAsString(), validSettings);
     EXPECT_TRUE (otherFilesInFolder().isEmpty()) << otherFilesInFolder().joinIntoString (", ");
+}
+
+// Each step opens the file anew, changes one key and saves, as the editor and the update check do.
+// The first save fails: the file is read-only, or another writer holds it for longer than a save
+// waits. The second step changes the key back (to what the file holds) or removes it, and its
+// save fails the same way, or succeeds once the file can be written again. Either way every later
+// opening, and the file itself once written, must end at the second step's choice.
+TEST_F (SettingsFileTest, AfterAFailedSaveTheLastChoiceWins)
+{
+    const juce::String darkSettings = "<PROPERTIES><VALUE name=\"theme\" val=\"dark\"/><VALUE name=\"windowScale\" val=\"1.5\"/></PROPERTIES>";
+    enum class Failure { readOnly, heldByAnotherWriter };
+    struct Change { const char* key; const char* first; const char* second; };   // null: removed
+    const Change changes[] = {
+        { "theme", "light", "dark" },   // the file holds "dark"
+        { "skipped", "1.2.0", nullptr },
+    };
+
+    int row = 0;
+
+    for (const auto failure : { Failure::readOnly, Failure::heldByAnotherWriter })
+    {
+        for (const bool writableAgain : { false, true })
+        {
+            for (const auto& change : changes)
+            {
+                SCOPED_TRACE (juce::String (failure == Failure::readOnly ? "read-only" : "held by another writer")
+                              + (writableAgain ? ", writable for the second save: " : ", for both saves: ")
+                              + change.key + " " + (change.second != nullptr ? "set back" : "removed"));
+
+                // A file of its own for each row: changes not written are kept by the file's path.
+                file = folder.getChildFile ("Row" + juce::String (++row) + ".settings");
+                ASSERT_TRUE (file.replaceWithText (darkSettings, false, false, nullptr));
+
+                std::optional<SettingsLock> otherWriter;
+                const auto makeUnwritable = [&]
+                {
+                    if (failure == Failure::readOnly)
+                        ASSERT_EQ (::chmod (file.getFullPathName().toRawUTF8(), 0444), 0);
+                    else
+                        ASSERT_TRUE (otherWriter.emplace (file, 0).isLocked());
+                };
+                const auto makeWritable = [&]
+                {
+                    ::chmod (file.getFullPathName().toRawUTF8(), 0644);
+                    otherWriter.reset();
+                };
+
+                makeUnwritable();
+
+                {
+                    SettingsFile first (file);
+                    first.setValue (change.key, change.first);
+                    EXPECT_FALSE (first.save());
+                }
+
+                if (writableAgain)
+                    makeWritable();
+
+                {
+                    SettingsFile second (file);
+                    EXPECT_EQ (second.getValue (change.key), change.first);
+
+                    if (change.second != nullptr)
+                        second.setValue (change.key, change.second);
+                    else
+                        second.removeValue (change.key);
+
+                    EXPECT_EQ (second.save(), writableAgain);
+                }
+
+                makeWritable();
+
+                const SettingsFile reopened (file);
+                EXPECT_EQ (reopened.containsKey (change.key), change.second != nullptr);
+                EXPECT_EQ (reopened.getValue (change.key), change.second != nullptr ? change.second : "");
+
+                if (writableAgain)
+                {
+                    EXPECT_EQ (valueOnDisk (file, change.key), change.second != nullptr ? std::optional<juce::String> (change.second)
+                                                                                        : std::nullopt);
+                    EXPECT_EQ (valueOnDisk (file, "windowScale"), juce::String ("1.5"));
+                }
+                else
+                {
+                    EXPECT_EQ (file.loadFileAsString(), darkSettings);
+                }
+            }
+        }
+    }
+}
+
+// No file of ours holds more than a handful of entries. A file of more than maxEntries counts as
+// unreadable and is never replaced; one of maxEntries is read and saved, but a save that would
+// make it one more is refused, as the file would no longer read back.
+TEST_F (SettingsFileTest, EntriesBeyondTheCapMakeAFileUnreadableAndAreNeverWritten)
+{
+    const auto atCap = settingsWithEntries (SettingsFile::maxEntries);
+    ASSERT_TRUE (file.replaceWithText (atCap, false, false, nullptr));
+
+    {
+        SettingsFile settings (file);
+        EXPECT_TRUE (settings.wasReadable());
+        EXPECT_EQ (settings.getAllProperties().size(), SettingsFile::maxEntries);
+        EXPECT_EQ (settings.getValue ("key0"), "0");
+
+        settings.setValue ("key0", "changed");
+        EXPECT_TRUE (settings.save());
+        EXPECT_EQ (valueOnDisk (file, "key0"), juce::String ("changed"));
+
+        const auto before = file.loadFileAsString();
+        settings.setValue ("oneMore", "x");
+        EXPECT_FALSE (settings.save());
+        EXPECT_EQ (file.loadFileAsString(), before);
+    }
+
+    file = folder.getChildFile ("OverTheCap.settings");
+    const auto overCap = settingsWithEntries (SettingsFile::maxEntries + 1);
+    ASSERT_TRUE (file.replaceWithText (overCap, false, false, nullptr));
+
+    {
+        SettingsFile settings (file);
+        EXPECT_FALSE (settings.wasReadable());
+        EXPECT_EQ (settings.getAllProperties().size(), 0);
+
+        settings.setValue ("theme", "dark");
+        EXPECT_FALSE (settings.save());
+    }
+
+    EXPECT_EQ (file.loadFileAsString(), overCap);
+}
+
+// Keys and values that hold what is not a character (a lone surrogate, as JUCE keeps text from
+// UTF-16) are written with U+FFFD in its place, and the saving object then holds what a new
+// opening reads.
+TEST_F (SettingsFileTest, WhatIsNotACharacterIsWrittenAsTheReplacementCharacter)
+{
+    using UTF16 = juce::CharPointer_UTF16::CharType;
+    const UTF16 withSurrogate[] = { 'a', static_cast<UTF16> (0xd800), 'b', 0 };
+    const juce::String invalid { juce::CharPointer_UTF16 (withSurrogate) };
+    const auto replaced = "a" + juce::String::charToString (0xfffd) + "b";
+
+    SettingsFile settings (file);
+    settings.setValue ("notes", invalid);
+    settings.setValue (invalid, "value");
+    ASSERT_TRUE (settings.save());
+
+    SettingsFile reread (file);
+    EXPECT_TRUE (reread.wasReadable());
+
+    for (auto* holder : { &reread, &settings })
+    {
+        SCOPED_TRACE (holder == &reread ? "a new opening" : "the saving object");
+        EXPECT_EQ (holder->getValue ("notes"), replaced);
+        EXPECT_EQ (holder->getValue (replaced), "value");
+        EXPECT_EQ (holder->getAllProperties().size(), 2);
+    }
 }
 } // namespace
