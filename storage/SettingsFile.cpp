@@ -166,17 +166,22 @@ namespace
         return count;
     }
 
+    // What a settings text may hold beyond its size and its count of elements.
+    constexpr XmlTextGuard::Limits readLimits { XmlTextGuard::defaultMaxDepth,
+                                                SettingsFile::maxAttributesPerElement,
+                                                SettingsFile::maxAttributesPerElement * (SettingsFile::maxEntries + 1) };
+
     // The values of a settings text, as read from a file or about to be written to one. A text
     // longer than maxFileBytes, one that may hold more elements than maxEntries besides its root,
-    // and one that does not parse as a properties file count as unreadable. Keys that appear
-    // twice take their last value, as they always did.
+    // one with more attributes than readLimits allow, and one that does not parse as a properties
+    // file count as unreadable. Keys that appear twice take their last value, as they always did.
     Reading parseValues (const char* utf8, size_t numBytes, SettingsValues& values)
     {
         if (numBytes > static_cast<size_t> (SettingsFile::maxFileBytes)
             || possibleElements (utf8, numBytes) > static_cast<size_t> (SettingsFile::maxEntries) + 1)
             return Reading::unreadable;
 
-        const auto xml = XmlTextGuard::parse (utf8, numBytes);
+        const auto xml = XmlTextGuard::parse (utf8, numBytes, readLimits);
 
         // Tags compare without regard to case, as JUCE's properties files always did, but
         // without XmlElement::hasTagName, which complains in debug builds about a tag in another
@@ -238,7 +243,7 @@ namespace
 
         // Characters that are not Unicode scalar values, in keys and values alike, are replaced
         // there (once, for every writer of XML).
-        return XmlTextGuard::toWritableText (root);
+        return XmlTextGuard::toWritableText (root, {}, readLimits);
     }
 
     // Temporary files beside the target that their writers left when they died: a writer

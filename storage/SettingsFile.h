@@ -83,6 +83,11 @@ public:
         handful. */
     static constexpr int maxEntries = 256;
 
+    /** The most attributes one element of a file read may hold (an entry holds two), and, with
+        maxEntries, the most the whole file may: every attribute name JUCE's reader meets enters
+        its global string pool, which takes longer for each new name the more it holds. */
+    static constexpr int maxAttributesPerElement = 8;
+
     /** The longest a save waits for another writer, in milliseconds: a save of a few hundred
         bytes holds the lock for milliseconds, and the message thread must not stall for long
         behind a stuck one. */

@@ -122,6 +122,13 @@ TEST_F (SettingsFileTest, HostileFilesAreNotReadAndNeverReplaced)
 {
     const auto deep = "<PROPERTIES>" + juce::String::repeatedString ("<a>", 200000);
 
+    juce::String manyRootAttributes ("<PROPERTIES");
+
+    for (int i = 60000; i > 0; --i)
+        manyRootAttributes << " a" << i << "=\"\"";
+
+    manyRootAttributes << "/>";
+
     // Written in pieces, as the text would take hundreds of megabytes of memory.
     const auto hundredMegabytes = "<PROPERTIES><VALUE name=\"theme\" val=\"light\"/><VALUE name=\"padding\" val=\"(100 MB)\"/></PROPERTIES>";
     const auto writeHundredMegabytes = [] (const juce::File& f)
@@ -171,6 +178,8 @@ TEST_F (SettingsFileTest, HostileFilesAreNotReadAndNeverReplaced)
         // Under the size read at all, but far more entries than any file of ours holds: looking
         // each key up among the others took seconds.
         { "52,000 entries", settingsWithEntries (52000, true) },
+        // ... and so did 60,000 attribute names, each new one entering JUCE's string pool.
+        { "60,000 attributes on the root", manyRootAttributes },
     };
 
     int row = 0;
