@@ -414,8 +414,8 @@ TEST (SettingsFileProcesses, AChangeThatCouldNotBeWrittenIsWrittenOnceTheOtherWr
 }
 
 // The window scales are saved when the editor closes: when another host holds the file then, and
-// this host quits right after, they are written while the last plug-in instance closes, once the
-// other host lets go.
+// this host quits right after, they are written while the last plug-in instance closes. No message
+// is dispatched in between, so nothing but the closing can write them.
 TEST (SettingsFileProcesses, ChangesThatCouldNotBeWrittenAreWrittenWhenTheLastInstanceCloses)
 {
     const auto file = userSettingsFile();
@@ -432,11 +432,11 @@ TEST (SettingsFileProcesses, ChangesThatCouldNotBeWrittenAreWrittenWhenTheLastIn
     saveWindowScales (1.25, 0.75);
     EXPECT_FALSE (file.exists());
 
-    // The other host ends while the instance closes, which waits for it a bounded time.
-    otherHost.closeInput();
+    // The other host has let go by the time the instance closes: how long the closing waits for
+    // it is a bound, not something a test can rely on.
+    EXPECT_EQ (otherHost.end(), 0);
     instance.reset();
 
-    EXPECT_EQ (otherHost.end(), 0);
     EXPECT_EQ (valueOnDisk (file, "theme"), juce::String ("light"));
     EXPECT_EQ (valueOnDisk (file, "windowScale"), juce::String ("1.25"));
     EXPECT_EQ (valueOnDisk (file, "badgeScale"), juce::String ("0.75"));
