@@ -5,6 +5,7 @@
 #include "storage/XmlTextGuard.h"
 #include "tests/support/ChildRole.h"
 #include "tests/support/MessagePump.h"
+#include "tests/support/SettingsOnDisk.h"
 #include "tests/support/TimeLimit.h"
 
 #include <gtest/gtest.h>
@@ -149,20 +150,6 @@ struct ChildWithPipes
     pid_t pid = -1;
     int input = -1, output = -1;
 };
-
-// The value of a key as the file on disk holds it, read without SettingsFile (whose openings add
-// the changes the process keeps): nothing when the key is absent.
-std::optional<juce::String> valueOnDisk (const juce::File& file, const juce::String& key)
-{
-    const auto xml = juce::parseXML (file);
-
-    if (xml != nullptr)
-        for (auto* entry : xml->getChildWithTagNameIterator ("VALUE"))
-            if (entry->getStringAttribute ("name") == key)
-                return entry->getStringAttribute ("val");
-
-    return std::nullopt;
-}
 
 // Child: as editors in several hosts do, opens the file anew for each save and saves its own key
 // and a key every child writes. Arguments: the file, the writer's number, the number of saves.

@@ -1,6 +1,7 @@
 #include "storage/SettingsFile.h"
 #include "storage/SettingsLock.h"
 #include "tests/support/RawBytes.h"
+#include "tests/support/SettingsOnDisk.h"
 #include "tests/support/TimeLimit.h"
 
 #include <gtest/gtest.h>
@@ -34,20 +35,6 @@ mode_t permissionsOf (const juce::File& file)
     struct stat info {};
     ::stat (file.getFullPathName().toRawUTF8(), &info);
     return info.st_mode & 07777;
-}
-
-// The value of a key as the file on disk holds it, read without SettingsFile (whose openings add
-// the changes the process keeps): nothing when the key is absent.
-std::optional<juce::String> valueOnDisk (const juce::File& file, const juce::String& key)
-{
-    const auto xml = juce::parseXML (file);
-
-    if (xml != nullptr)
-        for (auto* entry : xml->getChildWithTagNameIterator ("VALUE"))
-            if (entry->getStringAttribute ("name") == key)
-                return entry->getStringAttribute ("val");
-
-    return std::nullopt;
 }
 
 // A settings file of the given number of entries "key<i>" = "<i>"; short ones (20 bytes, four hex
