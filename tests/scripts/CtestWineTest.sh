@@ -2,7 +2,8 @@
 # scripts/ctest-wine.sh on a made-up ctest project whose "Wine" tests print what GoogleTest prints
 # and end the ways a Wine process ends: only a test whose process died before the test began is
 # started once more, and no failure can become a pass by it; a process that ends during a test
-# fails it, even with exit status 0 (as when the Wine server is killed).
+# fails it, even with exit status 0 (as when the Wine server is killed). A run for which ctest wrote no
+# report, or whose restarted test the second run leaves out, fails too (a ctest that misbehaves).
 #
 #   tests/scripts/CtestWineTest.sh SOURCE-FOLDER
 set -uo pipefail
@@ -138,6 +139,50 @@ rm -f "$work/starts"/*
 "$tool" '^host\.' "$work/build" -R '^(host\.Passes|host\.DiesSilentlyOnce|other\.Passes)$' >"$work/pass.log" 2>&1 \
     || fail "a passing run failed: $(cat "$work/pass.log")"
 grep -qxF '100% tests passed, 0 tests failed out of 3' "$work/pass.log" || fail "passing run's count: $(tail -n 1 "$work/pass.log")"
+
+# A ctest earlier on PATH that fails as $FAKE_CTEST_FAULT says: "no-report" writes no JUnit report,
+# "second-run-lists-nothing" finds no test from its second call on (as when the listing of a
+# program under Wine fails). It counts its calls in $work/ctest-calls.
+mkdir -p "$work/faulty-ctest"
+{
+    echo '#!/usr/bin/env bash'
+    printf 'real_ctest=%q calls=%q\n' "$(command -v ctest)" "$work/ctest-calls"
+    cat <<'CTEST'
+n=$(( $(cat "$calls" 2>/dev/null || echo 0) + 1 ))
+echo "$n" >"$calls"
+args=()
+while [ "$#" -gt 0 ]; do
+    if [ "$1" = --output-junit ] && [ "$FAKE_CTEST_FAULT" = no-report ]; then
+        shift 2
+        continue
+    fi
+    args+=("$1")
+    shift
+done
+if [ "$FAKE_CTEST_FAULT" = second-run-lists-nothing ] && [ "$n" -ge 2 ]; then
+    args+=(-E .)
+fi
+exec "$real_ctest" "${args[@]}"
+CTEST
+} >"$work/faulty-ctest/ctest"
+chmod +x "$work/faulty-ctest/ctest"
+
+# name, fault, tests run, expected count line, a line the tool must print. The runs fail.
+faulty_runs='
+no-report       no-report                 other\.Passes                        50% tests passed, 1 tests failed out of 2 | FAILED: ctest wrote no report of the first run
+unlisted-retry  second-run-lists-nothing  host\.DiesSilentlyOnce|other\.Passes  50% tests passed, 1 tests failed out of 2 | Started once more after its Wine process died: host.DiesSilentlyOnce
+'
+while read -r name fault tests rest; do
+    [ -n "$name" ] || continue
+    count="${rest%% | *}"
+    line="${rest#* | }"
+    rm -f "$work/starts"/* "$work/ctest-calls"
+    PATH="$work/faulty-ctest:$PATH" FAKE_CTEST_FAULT="$fault" \
+        "$tool" '^host\.' "$work/build" -R "^($tests)\$" >"$work/$name.log" 2>&1 \
+        && fail "$name: the run succeeded: $(cat "$work/$name.log")"
+    grep -qxF "$count" "$work/$name.log" || fail "$name: count: $(tail -n 1 "$work/$name.log"), expected \"$count\""
+    grep -qxF "$line" "$work/$name.log" || fail "$name: no line \"$line\" in: $(cat "$work/$name.log")"
+done <<<"$faulty_runs"
 
 if [ "$failures" -ne 0 ]; then
     echo "--- the tool printed:"
