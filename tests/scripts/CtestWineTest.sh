@@ -2,8 +2,9 @@
 # scripts/ctest-wine.sh on a made-up ctest project whose "Wine" tests print what GoogleTest prints
 # and end the ways a Wine process ends: only a test whose process died before the test began is
 # started once more, and no failure can become a pass by it; a process that ends during a test
-# fails it, even with exit status 0 (as when the Wine server is killed). A run for which ctest wrote no
-# report, or whose restarted test the second run leaves out, fails too (a ctest that misbehaves).
+# fails it, even with exit status 0 (as when the Wine server is killed). A run for which ctest
+# wrote no report, or whose restarted test the second run leaves out, fails too (a ctest that
+# misbehaves).
 #
 #   tests/scripts/CtestWineTest.sh SOURCE-FOLDER
 set -uo pipefail
