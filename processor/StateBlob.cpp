@@ -7,9 +7,6 @@
 
 namespace
 {
-constexpr juce::uint32 xmlStateMagic = 0x21324356;   // "VC2!" read as a little-endian number
-constexpr int headerBytes = 8;                       // the magic and the length field
-
 constexpr XmlTextGuard::Limits stateTextLimits { XmlTextGuard::defaultMaxDepth, maxStateAttributesPerElement,
                                                  maxStateAttributes };
 
@@ -70,12 +67,12 @@ void removeTextElements (juce::XmlElement& element)
 
 std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInBytes)
 {
-    if (data == nullptr || sizeInBytes <= headerBytes)
+    if (data == nullptr || sizeInBytes <= stateBlobHeaderBytes)
         return {};
 
     const auto* bytes = static_cast<const char*> (data);
 
-    if (juce::ByteOrder::littleEndianInt (bytes) != xmlStateMagic)
+    if (juce::ByteOrder::littleEndianInt (bytes) != stateBlobMagic)
         return {};
 
     const auto length = static_cast<juce::int32> (juce::ByteOrder::littleEndianInt (bytes + 4));
@@ -83,8 +80,8 @@ std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInByte
     if (length <= 0)
         return {};
 
-    const char* text = bytes + headerBytes;
-    const int numBytes = readableLength (text, juce::jmin (length, sizeInBytes - headerBytes));
+    const char* text = bytes + stateBlobHeaderBytes;
+    const int numBytes = readableLength (text, juce::jmin (length, sizeInBytes - stateBlobHeaderBytes));
 
     if (numBytes > maxStateTextBytes || ! hasBoundedMarkup (text, numBytes))
         return {};
@@ -110,7 +107,7 @@ bool writeStateBlob (const juce::XmlElement& state, juce::MemoryBlock& destData)
     const auto textBytes = text.getNumBytesAsUTF8();
     {
         juce::MemoryOutputStream out (destData, false);
-        out.writeInt (static_cast<int> (xmlStateMagic));
+        out.writeInt (static_cast<int> (stateBlobMagic));
         out.writeInt (static_cast<int> (textBytes));
         out.write (text.toRawUTF8(), textBytes);
         out.writeByte (0);

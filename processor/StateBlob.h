@@ -8,6 +8,11 @@
 // little-endian text length, the XML text, a zero byte. These helpers keep no state; the processor
 // calls them on the message thread.
 
+// The blob's magic "VC2!", read as a little-endian number, and the bytes of the magic and the
+// length field before the text.
+constexpr juce::uint32 stateBlobMagic = 0x21324356;
+constexpr int stateBlobHeaderBytes = 8;
+
 // The most '<' a state's text may hold. JUCE's XML reader and the value tree recurse once per
 // nesting level, so a text nested deeply enough would exhaust the stack; every level needs a '<',
 // and a state of ours holds about a dozen elements. The '<' are counted as bytes, which is what

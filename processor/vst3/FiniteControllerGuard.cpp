@@ -73,12 +73,12 @@ tresult PLUGIN_API FiniteControllerGuard::terminate()                   { return
 
 tresult PLUGIN_API FiniteControllerGuard::setComponentState (IBStream* state)
 {
-    return HostStreamCopy::load (state, [this] (IBStream* memory) { return controller->setComponentState (memory); });
+    return HostStreamCopy::loadState (state, [this] (IBStream* memory) { return controller->setComponentState (memory); });
 }
 
 tresult PLUGIN_API FiniteControllerGuard::setState (IBStream* state)
 {
-    return HostStreamCopy::load (state, [this] (IBStream* memory) { return controller->setState (memory); });
+    return HostStreamCopy::loadWhole (state, [this] (IBStream* memory) { return controller->setState (memory); });
 }
 
 tresult PLUGIN_API FiniteControllerGuard::getState (IBStream* state)

@@ -9,7 +9,7 @@ using namespace Steinberg;
 namespace
 {
 // The most bytes one read asks for when the stream does not tell how many remain.
-constexpr int64 readPiece = 64 * 1024;
+constexpr int64 wholeReadPiece = 64 * 1024;
 
 // A count of written bytes the host's stream did not fill in.
 constexpr int32 countNotTold = std::numeric_limits<int32>::min();
@@ -29,9 +29,26 @@ int64 remainingBytesTold (IBStream& stream)
     return size - position;
 }
 
-// The bytes from the stream's position to its end; nothing when a read fails or reports a negative
-// count, or when there are more than HostStreamCopy::largestState. A count above what was asked
-// for is taken as what was asked for: the bytes cannot have gone anywhere else.
+// One read of up to numBytes bytes: how many arrived, 0 at the end of the stream, -1 when the read
+// failed, or reported a negative count or more bytes than it was asked for (where would they
+// be?). Bytes a read delivered count whatever it answered, as some hosts answer every read so.
+int readPiece (IBStream& stream, void* buffer, int32 numBytes)
+{
+    int32 delivered = 0;
+    const auto result = stream.read (buffer, numBytes, &delivered);
+
+    if (delivered < 0 || delivered > numBytes)
+        return -1;
+
+    // Streams answer their end either way; any other answer is a read that failed.
+    if (delivered == 0 && result != kResultOk && result != kResultFalse)
+        return -1;
+
+    return delivered;
+}
+
+// The bytes from the stream's position to its end; nothing when a read fails, or when there are
+// more than HostStreamCopy::largestState.
 std::optional<juce::MemoryBlock> readToEnd (IBStream& stream)
 {
     constexpr auto bound = HostStreamCopy::largestState;
@@ -42,29 +59,21 @@ std::optional<juce::MemoryBlock> readToEnd (IBStream& stream)
     for (;;)
     {
         const auto leftAsTold = told - filled;
-        // One byte past the bound is asked for at most, to tell a state that is too large.
-        const auto wanted = std::min (leftAsTold > 0 ? std::min (leftAsTold, readPiece) : readPiece, bound + 1 - filled);
+        // One byte past the bound is asked for at most, to tell a stream that is too large.
+        const auto wanted = std::min (leftAsTold > 0 ? std::min (leftAsTold, wholeReadPiece) : wholeReadPiece, bound + 1 - filled);
 
         if ((int64) bytes.getSize() < filled + wanted)
             bytes.setSize ((size_t) std::min (std::max (filled + wanted, (int64) bytes.getSize() * 2), bound + 1), true);
 
-        int32 delivered = 0;
-        const auto result = stream.read (static_cast<char*> (bytes.getData()) + filled, (int32) wanted, &delivered);
+        const auto delivered = readPiece (stream, static_cast<char*> (bytes.getData()) + filled, (int32) wanted);
 
         if (delivered < 0)
             return {};
 
         if (delivered == 0)
-        {
-            // Streams answer their end either way; any other answer is a read that failed.
-            if (result != kResultOk && result != kResultFalse)
-                return {};
-
             break;
-        }
 
-        // Bytes a read delivered count whatever it answered, as some hosts answer every read so.
-        filled += std::min ((int64) delivered, wanted);
+        filled += delivered;
 
         if (filled > bound)
             return {};
@@ -72,6 +81,15 @@ std::optional<juce::MemoryBlock> readToEnd (IBStream& stream)
 
     bytes.setSize ((size_t) filled);
     return bytes;
+}
+
+// The plug-in's part from the stream's position, by its framing.
+StateFraming::Result readPart (IBStream& stream)
+{
+    return StateFraming::read ([&stream] (void* buffer, int numBytes)
+    {
+        return readPiece (stream, buffer, (int32) numBytes);
+    });
 }
 
 // False when the stream stops taking bytes: a write that fails, takes none or reports a negative
@@ -100,7 +118,29 @@ bool writeAll (IBStream& stream, char* data, int64 size)
 }
 } // namespace
 
-tresult HostStreamCopy::load (IBStream* hostStream, const StreamCall& load)
+tresult HostStreamCopy::loadState (IBStream* hostStream, const StreamCall& load)
+{
+    if (hostStream == nullptr)
+        return load (nullptr);
+
+    auto found = readPart (*hostStream);
+
+    if (found.outcome == StateFraming::Outcome::nothing && hostStream->seek (0, IBStream::kIBSeekSet, nullptr) == kResultOk)
+        found = readPart (*hostStream);
+
+    if (found.outcome != StateFraming::Outcome::found)
+        return kResultFalse;
+
+    // What was read beyond the part to find where it ends is the host's: the stream is left
+    // right after the part, as far as it lets itself be moved.
+    if (found.lookedAhead > 0)
+        hostStream->seek (-found.lookedAhead, IBStream::kIBSeekCur, nullptr);
+
+    const auto memory = owned (new MemoryStream (found.part.getData(), (TSize) found.part.getSize()));
+    return load (memory);
+}
+
+tresult HostStreamCopy::loadWhole (IBStream* hostStream, const StreamCall& load)
 {
     if (hostStream == nullptr)
         return load (nullptr);

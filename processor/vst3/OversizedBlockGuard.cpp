@@ -102,7 +102,7 @@ tresult PLUGIN_API OversizedBlockGuard::getState (IBStream* state)
 
 tresult PLUGIN_API OversizedBlockGuard::setState (IBStream* state)
 {
-    return HostStreamCopy::load (state, [this] (IBStream* memory) { return restoreOrKeep (memory); });
+    return HostStreamCopy::loadState (state, [this] (IBStream* memory) { return restoreOrKeep (memory); });
 }
 
 tresult OversizedBlockGuard::restoreOrKeep (IBStream* state)

@@ -50,7 +50,7 @@ tresult PLUGIN_API UnitInfoPassThrough::getUnitByBus (Vst::MediaType type, Vst::
 
 tresult PLUGIN_API UnitInfoPassThrough::setUnitProgramData (int32 listOrUnitId, int32 programIndex, IBStream* data)
 {
-    return HostStreamCopy::load (data, [this, listOrUnitId, programIndex] (IBStream* memory)
+    return HostStreamCopy::loadWhole (data, [this, listOrUnitId, programIndex] (IBStream* memory)
     {
         return unitInfo->setUnitProgramData (listOrUnitId, programIndex, memory);
     });

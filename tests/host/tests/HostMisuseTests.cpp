@@ -223,27 +223,18 @@ TEST (HostMisuse, StateStreamsThatMisreportTheirCountsCannotMisleadTheReader)
     const auto saved = sourceController.saveComponentState();
     ASSERT_TRUE (saved.has_value());
 
-    enum class Outcome
-    {
-        exact,      // the state loads as saved
-        survived,   // bytes past the state's end were taken for part of it: no exact load is possible
-        refused,    // nothing loads
-    };
-
-    // A stream that tells its size is read in pieces of what it says is left, so an overstated
-    // count can be bounded by what was asked for; one that does not, in larger pieces, where the
-    // last read's overstated count can only be bounded, not corrected.
+    // A read that claims more bytes than it was asked for, or a negative count, tells nothing of
+    // what arrived: the state is refused whole, whether or not the stream tells its size.
     const struct
     {
         const char* name;
         bool offersSize;
         ScriptedStream::Count count;
-        Outcome outcome;
     } cases[] = {
-        { "sized stream, overstated counts", true, ScriptedStream::Count::overstated, Outcome::exact },
-        { "unsized stream, overstated counts", false, ScriptedStream::Count::overstated, Outcome::survived },
-        { "sized stream, negative counts", true, ScriptedStream::Count::negative, Outcome::refused },
-        { "unsized stream, negative counts", false, ScriptedStream::Count::negative, Outcome::refused },
+        { "sized stream, overstated counts", true, ScriptedStream::Count::overstated },
+        { "unsized stream, overstated counts", false, ScriptedStream::Count::overstated },
+        { "sized stream, negative counts", true, ScriptedStream::Count::negative },
+        { "unsized stream, negative counts", false, ScriptedStream::Count::negative },
     };
 
     for (const auto& c : cases)
@@ -260,17 +251,13 @@ TEST (HostMisuse, StateStreamsThatMisreportTheirCountsCannotMisleadTheReader)
         behaviour.count = c.count;
 
         const auto componentStream = owned (new ScriptedStream (*saved, behaviour));
-        const auto result = controller.getComponent().setState (componentStream);
-        EXPECT_EQ (result == kResultOk, c.outcome != Outcome::refused);
+        EXPECT_EQ (controller.getComponent().setState (componentStream), kResultFalse);
 
         // JUCE's controller takes its values from the component, not from this stream.
         const auto controllerStream = owned (new ScriptedStream (*saved, behaviour));
         controller.getEditController().setComponentState (controllerStream);
 
-        if (c.outcome != Outcome::survived)
-        {
-            EXPECT_EQ (controller.saveComponentState(), c.outcome == Outcome::exact ? *saved : *fresh);
-        }
+        EXPECT_EQ (controller.saveComponentState(), *fresh);
 
         for (int i = 0; i < controller.getNumParameters(); ++i)
         {

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <limits>
 #include <map>
 #include <utility>
 #include <vector>
@@ -231,10 +233,12 @@ TEST (PluginState, ReportsAStateItCouldNotRestore)
     EXPECT_TRUE (controller.loadComponentState (*saved));
 }
 
-// A host's stream may move fewer bytes per call than asked for, hold the plug-in's part after data
-// of its own and keep its size to itself (the VST3 rules allow all of these); a state goes through
-// every such stream whole. A stream that never ends, or holds more than any state of the plug-in
-// could, is refused quickly and changes nothing.
+// A host's stream may move fewer bytes per call than asked for, hold the plug-in's part between
+// data of its own, keep its size to itself or tell a wrong one, and be handed back at its end
+// (the VST3 rules allow or hosts do all of these); the plug-in takes exactly its own part from
+// every such stream, and leaves the stream right after it. A stream whose reads fail, or whose
+// part would be larger than any state of the plug-in could be, is refused quickly and changes
+// nothing (reads that misreport their counts: HostMisuse).
 TEST (PluginState, LoadsWholeFromEveryStreamAHostMayHandOver)
 {
     auto source = loadBundle();
@@ -268,6 +272,21 @@ TEST (PluginState, LoadsWholeFromEveryStreamAHostMayHandOver)
     constexpr Steinberg::int32 largestPiece = 447;
     ASSERT_GT (saved->getSize(), (size_t) (2 * largestPiece)) << "the state must span several reads";
 
+    // Only a header, whose text length claims as much as a state may hold, or one byte more; the
+    // stream then delivers 'x' without end.
+    const auto headerClaiming = [] (Steinberg::int64 textBytes)
+    {
+        juce::MemoryOutputStream out;
+        out.write ("VC2!", 4);
+        out.writeInt ((int) textBytes);
+        return out.getMemoryBlock();
+    };
+
+    constexpr auto largestState = (Steinberg::int64) 4 * 1024 * 1024;
+    constexpr Steinberg::int64 headerBytes = 8, zeroAfterText = 1;
+    const auto largestClaim = headerClaiming (largestState - headerBytes - zeroAfterText);
+    const auto oversizedClaim = headerClaiming (largestState - headerBytes);
+
     auto target = loadBundle();
     ASSERT_NE (target, nullptr);
     auto& controller = target->getController();
@@ -276,63 +295,228 @@ TEST (PluginState, LoadsWholeFromEveryStreamAHostMayHandOver)
     ASSERT_NE (*fresh, *saved);
     const auto freshValues = settableValues (controller);
 
-    const auto pieces = [] (Steinberg::int32 bytes, bool offersSize)
+    using Behaviour = ScriptedStream::Behaviour;
+    const auto with = [] (std::function<void (Behaviour&)> change)
     {
-        ScriptedStream::Behaviour behaviour;
-        behaviour.largestPiece = bytes;
-        behaviour.offersSize = offersSize;
+        Behaviour behaviour;
+        change (behaviour);
         return behaviour;
     };
 
-    const auto afterHostData = [] (Steinberg::int32 bytes, bool offersSize)
+    const auto pieces = [&] (Steinberg::int32 bytes, bool offersSize)
     {
-        ScriptedStream::Behaviour behaviour;
-        behaviour.hostBytesBefore = hostBytesBefore;
-        behaviour.largestPiece = bytes;
-        behaviour.offersSize = offersSize;
-        return behaviour;
+        return with ([=] (Behaviour& b) { b.largestPiece = bytes; b.offersSize = offersSize; });
     };
 
-    ScriptedStream::Behaviour endless;
-    endless.offersSize = false;
-    endless.endless = true;
+    constexpr Steinberg::int64 someHostBytes = 1000, moreHostBytesThanAnyState = 5 * 1024 * 1024;
+    const auto stateBytes = (Steinberg::int64) saved->getSize();
+
+    enum class Outcome { restores, refused };
 
     const struct
     {
         const char* name;
-        ScriptedStream::Behaviour behaviour;
+        Behaviour behaviour;
         const juce::MemoryBlock& contents;
-        bool restores;
+        Outcome outcome;
+        Steinberg::int64 bytesTaken;   // where the stream is left, after the host's bytes before
     } cases[] = {
-        { "whole reads, sized", {}, *saved, true },
-        { "reads of 1 byte, sized", pieces (1, true), *saved, true },
-        { "reads of 7 bytes, sized", pieces (7, true), *saved, true },
-        { "reads of 100 bytes, sized", pieces (100, true), *saved, true },
-        { "reads of 447 bytes, sized", pieces (largestPiece, true), *saved, true },
-        { "reads of 1 byte, unsized", pieces (1, false), *saved, true },
-        { "reads of 7 bytes, unsized", pieces (7, false), *saved, true },
-        { "reads of 100 bytes, unsized", pieces (100, false), *saved, true },
-        { "reads of 447 bytes, unsized", pieces (largestPiece, false), *saved, true },
-        { "after data of the host, sized", afterHostData (0, true), *saved, true },
-        { "after data of the host, unsized", afterHostData (0, false), *saved, true },
-        { "after data of the host, reads of 7 bytes, sized", afterHostData (7, true), *saved, true },
-        { "larger than any state", {}, *oversized, false },
-        { "no end", endless, *saved, false },
+        { "whole reads, sized", {}, *saved, Outcome::restores, stateBytes },
+        { "reads of 1 byte, sized", pieces (1, true), *saved, Outcome::restores, stateBytes },
+        { "reads of 7 bytes, sized", pieces (7, true), *saved, Outcome::restores, stateBytes },
+        { "reads of 100 bytes, sized", pieces (100, true), *saved, Outcome::restores, stateBytes },
+        { "reads of 447 bytes, sized", pieces (largestPiece, true), *saved, Outcome::restores, stateBytes },
+        { "reads of 1 byte, unsized", pieces (1, false), *saved, Outcome::restores, stateBytes },
+        { "reads of 7 bytes, unsized", pieces (7, false), *saved, Outcome::restores, stateBytes },
+        { "reads of 100 bytes, unsized", pieces (100, false), *saved, Outcome::restores, stateBytes },
+        { "reads of 447 bytes, unsized", pieces (largestPiece, false), *saved, Outcome::restores, stateBytes },
+        { "a size told too small", with ([] (Behaviour& b) { b.toldSize = 10; }), *saved, Outcome::restores, stateBytes },
+        { "a size told too large", with ([] (Behaviour& b) { b.toldSize = 1 << 30; }), *saved, Outcome::restores, stateBytes },
+        { "after data of the host, sized", with ([] (Behaviour& b) { b.hostBytesBefore = hostBytesBefore; }),
+          *saved, Outcome::restores, stateBytes },
+        { "after data of the host, reads of 7 bytes, unsized",
+          with ([] (Behaviour& b) { b.hostBytesBefore = hostBytesBefore; b.largestPiece = 7; b.offersSize = false; }),
+          *saved, Outcome::restores, stateBytes },
+        { "before data of the host", with ([] (Behaviour& b) { b.hostBytesAfter = someHostBytes; }),
+          *saved, Outcome::restores, stateBytes },
+        { "between data of the host, reads of 7 bytes",
+          with ([] (Behaviour& b) { b.hostBytesBefore = hostBytesBefore; b.hostBytesAfter = someHostBytes; b.largestPiece = 7; }),
+          *saved, Outcome::restores, stateBytes },
+        { "before more data of the host than any state holds",
+          with ([] (Behaviour& b) { b.hostBytesAfter = moreHostBytesThanAnyState; }), *saved, Outcome::restores, stateBytes },
+        { "before a stream without end", with ([] (Behaviour& b) { b.endless = true; b.offersSize = false; }),
+          *saved, Outcome::restores, stateBytes },
+        // As just written by a save and handed back without rewinding it: read from its start.
+        { "handed back at its end", with ([] (Behaviour& b) { b.startsAtEnd = true; }), *saved, Outcome::restores, stateBytes },
+        { "handed back at its end, not seekable", with ([] (Behaviour& b) { b.startsAtEnd = true; b.seekable = false; }),
+          *saved, Outcome::refused, stateBytes },
+        { "a read failing in the middle", with ([&] (Behaviour& b) { b.readsFailAfter = stateBytes / 2; b.largestPiece = 100; }),
+          *saved, Outcome::refused, -1 },
+        { "larger than any state", {}, *oversized, Outcome::refused, -1 },
+        // Reading stops where a state would have to end, however long the stream goes on.
+        { "a text as long as a state may hold, without end",
+          with ([] (Behaviour& b) { b.endless = true; b.endlessByte = 'x'; b.offersSize = false; }),
+          largestClaim, Outcome::refused, largestState },
+        { "a text longer than a state may hold, without end",
+          with ([] (Behaviour& b) { b.endless = true; b.endlessByte = 'x'; b.offersSize = false; }),
+          oversizedClaim, Outcome::refused, headerBytes },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
         ASSERT_TRUE (controller.loadComponentState (*fresh));
+        const bool restores = c.outcome == Outcome::restores;
 
-        const auto result = controller.getComponent().setState (Steinberg::owned (new ScriptedStream (c.contents, c.behaviour)));
-        EXPECT_EQ (result, c.restores ? Steinberg::kResultOk : Steinberg::kResultFalse);
-        controller.getEditController().setComponentState (Steinberg::owned (new ScriptedStream (c.contents, c.behaviour)));
+        const auto stream = Steinberg::owned (new ScriptedStream (c.contents, c.behaviour));
+        EXPECT_EQ (controller.getComponent().setState (stream), restores ? Steinberg::kResultOk : Steinberg::kResultFalse);
+
+        if (c.bytesTaken >= 0)
+        {
+            EXPECT_EQ (stream->getPosition(), c.behaviour.hostBytesBefore + c.bytesTaken);
+        }
+
+        // JUCE's controller answers a state it takes as not implemented: it reads its values from
+        // the component. Only a refusal says kResultFalse.
+        const auto controllerStream = Steinberg::owned (new ScriptedStream (c.contents, c.behaviour));
+        EXPECT_EQ (controller.getEditController().setComponentState (controllerStream) == Steinberg::kResultFalse, ! restores);
 
         const auto after = controller.saveComponentState();
         ASSERT_TRUE (after.has_value());
-        EXPECT_EQ (*after, c.restores ? *saved : *fresh) << readStateText (*after).value_or ("(no blob)");
-        EXPECT_EQ (settableValues (controller), c.restores ? savedValues : freshValues);
+        EXPECT_EQ (*after, restores ? *saved : *fresh) << readStateText (*after).value_or ("(no blob)");
+        EXPECT_EQ (settableValues (controller), restores ? savedValues : freshValues);
+    }
+}
+
+// A project damaged on disk or in transfer: one length of the state that no longer adds up, or
+// JUCE's own data claiming more than its bytes hold. Each is refused at once and changes nothing,
+// JUCE's Bypass included; JUCE's client, handed such a state, reads outside its buffer or loops
+// for minutes. A state of the plug-in without JUCE's data, as older versions saved it, and one
+// with parts a later version adds, still load.
+TEST (PluginState, RefusesAStateWhoseLengthsDoNotAddUp)
+{
+    auto source = loadBundle();
+    ASSERT_NE (source, nullptr);
+    applyEdits (source->getController(), true);
+    const auto saved = source->getController().saveComponentState();
+    ASSERT_TRUE (saved.has_value());
+    const auto savedText = readStateText (*saved);
+    const auto trailer = readWrapperData (*saved);
+    ASSERT_TRUE (savedText.has_value() && trailer.has_value());
+
+    // JUCE's trailer: a 64-bit zero, its private data, the 64-bit length of that, the mark.
+    constexpr size_t wordBytes = 8, markBytes = 15;
+    const auto stateBytes = saved->getSize();
+    ASSERT_GT (trailer->getSize(), 2 * wordBytes + markBytes);
+    const auto lengthOffset = stateBytes - markBytes - wordBytes;
+    const auto privateBytes = (juce::int64) juce::ByteOrder::littleEndianInt64 (saved->begin() + lengthOffset);
+    ASSERT_EQ ((size_t) privateBytes, trailer->getSize() - 2 * wordBytes - markBytes);
+
+    const auto withPrivateLength = [&] (juce::int64 length)
+    {
+        auto damaged = *saved;
+        const auto littleEndian = juce::ByteOrder::swapIfBigEndian ((juce::uint64) length);
+        damaged.copyFrom (&littleEndian, (int) lengthOffset, wordBytes);
+        return damaged;
+    };
+
+    const auto withTextLength = [&] (juce::int64 change)
+    {
+        auto damaged = *saved;
+        const auto length = (juce::uint32) ((juce::int64) juce::ByteOrder::littleEndianInt (saved->begin() + 4) + change);
+        const auto littleEndian = juce::ByteOrder::swapIfBigEndian (length);
+        damaged.copyFrom (&littleEndian, 4, sizeof (littleEndian));
+        return damaged;
+    };
+
+    // Private data of JUCE's form claiming 2^31 - 1 properties in a few bytes, its length as it
+    // is; and one with a child.
+    const auto withPrivateData = [&] (const juce::MemoryBlock& data)
+    {
+        juce::MemoryOutputStream out;
+        out.write (saved->getData(), stateBytes - trailer->getSize());
+        out.writeInt64 (0);
+        out.write (data.getData(), data.getSize());
+        out.writeInt64 ((juce::int64) data.getSize());
+        out.write ("JUCEPrivateData", markBytes);
+        return out.getMemoryBlock();
+    };
+
+    juce::MemoryOutputStream endlessProperties;
+    endlessProperties.write ("JUCEPrivateData", markBytes + 1);
+    endlessProperties.writeCompressedInt (std::numeric_limits<int>::max());
+    endlessProperties.write ("Bypass", 7);
+
+    juce::ValueTree withChild ("JUCEPrivateData");
+    withChild.setProperty ("Bypass", true, nullptr);
+    withChild.appendChild (juce::ValueTree ("Child"), nullptr);
+    juce::MemoryOutputStream childData;
+    withChild.writeToStream (childData);
+
+    const auto blobAlone = juce::MemoryBlock (saved->getData(), stateBytes - trailer->getSize());
+    const auto fromALaterVersion = replaceStateText (*saved, savedText->replace ("badge=\"0\"", "badge=\"0\" later=\"1\"")
+                                                                       .replace ("</Tessaline>", "<LATER a=\"b\"/></Tessaline>"));
+    ASSERT_TRUE (fromALaterVersion.has_value());
+
+    enum class Outcome { refused, restores, restoresKeepingBypass };
+
+    const struct
+    {
+        const char* name;
+        juce::MemoryBlock state;
+        Outcome outcome;
+    } cases[] = {
+        { "private length far too large", withPrivateLength (std::numeric_limits<juce::int64>::max()), Outcome::refused },
+        { "private length one too small", withPrivateLength (privateBytes - 1), Outcome::refused },
+        { "private length one too large", withPrivateLength (privateBytes + 1), Outcome::refused },
+        { "private length zero", withPrivateLength (0), Outcome::refused },
+        { "private length the whole size", withPrivateLength ((juce::int64) stateBytes), Outcome::refused },
+        { "text length one too small", withTextLength (-1), Outcome::refused },
+        { "text length one too large", withTextLength (1), Outcome::refused },
+        { "text length far too large", withTextLength (1 << 30), Outcome::refused },
+        { "private data claiming 2^31 - 1 properties", withPrivateData (endlessProperties.getMemoryBlock()), Outcome::refused },
+        { "private data with a child", withPrivateData (childData.getMemoryBlock()), Outcome::refused },
+        { "the plug-in's blob alone", blobAlone, Outcome::restoresKeepingBypass },
+        { "parts a later version adds", *fromALaterVersion, Outcome::restores },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto plugin = loadBundle();
+        ASSERT_NE (plugin, nullptr);
+        auto& controller = plugin->getController();
+        const auto fresh = controller.saveComponentState();
+        ASSERT_TRUE (fresh.has_value());
+        const auto freshValues = settableValues (controller);
+
+        const auto started = juce::Time::getMillisecondCounterHiRes();
+        const auto answer = controller.getComponent().setState (plainStream (c.state));
+        const auto controllerAnswer = controller.getEditController().setComponentState (plainStream (c.state));
+        // Far more than a refusal takes, far less than JUCE's reader spends on 2^31 - 1 properties.
+        constexpr double quickMs = 10000.0;
+        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, quickMs);
+
+        const auto after = controller.saveComponentState();
+        ASSERT_TRUE (after.has_value());
+
+        if (c.outcome == Outcome::refused)
+        {
+            EXPECT_EQ (answer, Steinberg::kResultFalse);
+            EXPECT_EQ (controllerAnswer, Steinberg::kResultFalse);
+            EXPECT_EQ (*after, *fresh);
+            EXPECT_EQ (settableValues (controller), freshValues);
+            continue;
+        }
+
+        EXPECT_EQ (answer, Steinberg::kResultOk);
+        EXPECT_NE (controllerAnswer, Steinberg::kResultFalse);
+        const auto bypass = findBypassParameter (controller);
+        ASSERT_TRUE (bypass.has_value());
+        EXPECT_EQ (controller.getNormalisedValue (*bypass), c.outcome == Outcome::restores ? 1.0 : 0.0);
+        const auto afterText = readStateText (*after);
+        ASSERT_TRUE (afterText.has_value());
+        EXPECT_EQ (savedParameterValues (*afterText), savedParameterValues (*savedText));
     }
 }
 

@@ -15,7 +15,15 @@ ScriptedStream::ScriptedStream (const juce::MemoryBlock& contents, const Behavio
     }
 
     data.append (contents.getData(), contents.getSize());
-    position = behaviour.hostBytesBefore;
+
+    if (behaviour.hostBytesAfter > 0)
+    {
+        juce::MemoryBlock after ((size_t) behaviour.hostBytesAfter);
+        after.fillWith ((juce::uint8) hostByte);
+        data.append (after.getData(), after.getSize());
+    }
+
+    position = behaviour.startsAtEnd ? (int64) data.getSize() : behaviour.hostBytesBefore;
 }
 
 ScriptedStream::~ScriptedStream() = default;
@@ -52,6 +60,14 @@ void ScriptedStream::reportCount (int32 moved, int32* count) const noexcept
 
 tresult PLUGIN_API ScriptedStream::read (void* buffer, int32 numBytes, int32* numBytesRead)
 {
+    if (behaviour.readsFailAfter >= 0 && position + numBytes > behaviour.readsFailAfter)
+    {
+        if (numBytesRead != nullptr)
+            *numBytesRead = 0;
+
+        return kInternalError;
+    }
+
     const auto piece = pieceFor (numBytes);
     const auto available = (int64) data.getSize() - position;
     const auto fromContents = (int32) juce::jlimit ((int64) 0, (int64) piece, available);
@@ -61,7 +77,7 @@ tresult PLUGIN_API ScriptedStream::read (void* buffer, int32 numBytes, int32* nu
         std::memcpy (buffer, static_cast<const char*> (data.getData()) + position, (size_t) fromContents);
 
     if (delivered > fromContents)
-        std::memset (static_cast<char*> (buffer) + fromContents, 0, (size_t) (delivered - fromContents));
+        std::memset (static_cast<char*> (buffer) + fromContents, behaviour.endlessByte, (size_t) (delivered - fromContents));
 
     position += delivered;
     reportCount (delivered, numBytesRead);
@@ -93,6 +109,9 @@ tresult PLUGIN_API ScriptedStream::write (void* buffer, int32 numBytes, int32* n
 
 tresult PLUGIN_API ScriptedStream::seek (int64 pos, int32 mode, int64* result)
 {
+    if (! behaviour.seekable)
+        return kNotImplemented;
+
     const auto base = mode == kIBSeekSet ? 0 : mode == kIBSeekCur ? position : (int64) data.getSize();
     const auto target = base + pos;
 
@@ -118,7 +137,7 @@ tresult PLUGIN_API ScriptedStream::tell (int64* pos)
 
 tresult PLUGIN_API ScriptedStream::getStreamSize (int64& size)
 {
-    size = (int64) data.getSize();
+    size = behaviour.toldSize >= 0 ? behaviour.toldSize : (int64) data.getSize();
     return kResultOk;
 }
 

@@ -6,10 +6,11 @@
 #include <optional>
 
 /** A host's stream for a saved state that behaves as a test scripts it: as the VST3 rules allow a
-    host's stream to behave (fewer bytes per call than asked for, the plug-in's part after data of
-    the host, no size offered), or as a faulty host's stream does (counts that are not what moved,
-    no end, no room). Reads deliver the contents; writes append to what the stream holds. Made
-    with one reference, the maker's. Message thread.
+    host's stream to behave (fewer bytes per call than asked for, the plug-in's part between data
+    of the host, no size offered, handed back at its end), or as a faulty host's stream does
+    (counts that are not what moved, a size that is not its own, failing reads, no end, no room).
+    Reads deliver the contents; writes append to what the stream holds. Made with one reference,
+    the maker's. Message thread.
 */
 class ScriptedStream final : public Steinberg::IBStream,
                              public Steinberg::ISizeableStream
@@ -29,14 +30,22 @@ public:
         Steinberg::int32 largestPiece = 0;      // the most bytes one read or write moves; 0: as many as asked
         Steinberg::int64 hostBytesBefore = 0;   // the host's own bytes ahead of the plug-in's part,
                                                 // after which the stream starts
-        bool endless = false;                   // reads past the contents deliver zero bytes forever
+        Steinberg::int64 hostBytesAfter = 0;    // the host's own bytes after the contents
+        bool startsAtEnd = false;               // the stream starts at its end, as just written
+        bool seekable = true;                   // seek fails when false
+        Steinberg::int64 toldSize = -1;         // the size it offers; -1: its own
+        Steinberg::int64 readsFailAfter = -1;   // a read that would go past this position fails,
+                                                // moving nothing; -1: never
+        bool endless = false;                   // reads past the end deliver endlessByte forever
+        char endlessByte = 0;
         Steinberg::int64 writableBytes = -1;    // the most bytes writes take in all; -1: no limit
         Steinberg::tresult answerWhenFull = Steinberg::kResultOk;   // a write that takes nothing
         Count count = Count::honest;
     };
 
-    /** A stream holding contents after behaviour.hostBytesBefore bytes of the host's, positioned
-        at the contents. Empty contents make a stream to write to. */
+    /** A stream holding contents between behaviour.hostBytesBefore and behaviour.hostBytesAfter
+        bytes of the host's, positioned at the contents. Empty contents make a stream to write
+        to. */
     ScriptedStream (const juce::MemoryBlock& contents, const Behaviour& behaviour);
 
     /** What an overstated count adds to the bytes a call moved. */
@@ -45,9 +54,12 @@ public:
     /** The byte every one of the host's own bytes holds. */
     static constexpr char hostByte = 'H';
 
-    /** Everything after the host's own bytes, as written or given; the host's own bytes are
-        checked to be unchanged, nothing when they were overwritten. */
+    /** Everything after the host's own bytes before the contents, as written or given; those
+        bytes are checked to be unchanged, nothing when they were overwritten. */
     std::optional<juce::MemoryBlock> getContents() const;
+
+    /** Where the next read or write starts, in bytes from the stream's start. */
+    Steinberg::int64 getPosition() const noexcept  { return position; }
 
     Steinberg::tresult PLUGIN_API read (void* buffer, Steinberg::int32 numBytes, Steinberg::int32* numBytesRead) override;
     Steinberg::tresult PLUGIN_API write (void* buffer, Steinberg::int32 numBytes, Steinberg::int32* numBytesWritten) override;
