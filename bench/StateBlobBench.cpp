@@ -1,8 +1,12 @@
 #include "processor/StateBlob.h"
+#include "processor/StateFraming.h"
 #include "processor/TessalineProcessor.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstring>
+#include <limits>
 #include <memory>
 
 // Loading and saving the plug-in's state, as the host's message thread does it: the states a
@@ -181,6 +185,123 @@ void saveOurState (benchmark::State& state)
     TessalineProcessor source;
     measureSave (state, ourState (source));
 }
+
+// A state as JUCE's VST3 client stores it: the blob, then the client's trailer around the private
+// data (a 64-bit zero, the data, its 64-bit length, the mark).
+juce::MemoryBlock withTrailer (const juce::MemoryBlock& blob, const juce::MemoryBlock& privateData)
+{
+    juce::MemoryOutputStream out;
+    out << blob;
+    out.writeInt64 (0);
+    out << privateData;
+    out.writeInt64 (static_cast<juce::int64> (privateData.getSize()));
+    out.write (StateFraming::trailerMark, StateFraming::trailerMarkBytes);
+    return out.getMemoryBlock();
+}
+
+juce::MemoryBlock bypassData()
+{
+    juce::ValueTree tree ("JUCEPrivateData");
+    tree.setProperty ("Bypass", false, nullptr);
+    juce::MemoryOutputStream out;
+    tree.writeToStream (out);
+    return out.getMemoryBlock();
+}
+
+// Private data in JUCE's form that claims count properties and holds one.
+juce::MemoryBlock claimingProperties (int count)
+{
+    juce::MemoryOutputStream out;
+    out.write ("JUCEPrivateData", 16);
+    out.writeCompressedInt (count);
+    out.write ("Bypass", 7);
+    out.writeCompressedInt (1);
+    out.writeByte (2);   // true
+    out.writeCompressedInt (0);
+    return out.getMemoryBlock();
+}
+
+// What JUCE 7.0.5's client does with a state once it trusts its lengths: it reads its private data
+// with the value-tree reader, then hands the plug-in the rest.
+bool loadAsJucesClientDoes (Fixture& fixture, const juce::MemoryBlock& state)
+{
+    constexpr auto wordBytes = sizeof (juce::int64);
+    const auto size = state.getSize();
+    const auto lengthAt = size - static_cast<size_t> (StateFraming::trailerMarkBytes) - wordBytes;
+    const auto privateBytes = static_cast<size_t> (juce::ByteOrder::littleEndianInt64 (state.begin() + lengthAt));
+    const auto privateAt = lengthAt - privateBytes;
+
+    const auto tree = juce::ValueTree::readFromData (state.begin() + privateAt, privateBytes);
+    benchmark::DoNotOptimize (tree.getNumProperties());
+    fixture.processor.setStateInformation (state.getData(), static_cast<int> (privateAt - wordBytes));
+    return tree.isValid();
+}
+
+// The state from a host's stream in memory, found by its framing first.
+StateFraming::Result framed (const juce::MemoryBlock& state)
+{
+    size_t position = 0;
+
+    return StateFraming::read ([&] (void* buffer, int numBytes)
+    {
+        const auto delivered = std::min (static_cast<size_t> (numBytes), state.getSize() - position);
+        std::memcpy (buffer, state.begin() + position, delivered);
+        position += delivered;
+        return static_cast<int> (delivered);
+    });
+}
+
+void measureHostLoad (benchmark::State& state, const juce::MemoryBlock& hostState, bool checkFraming)
+{
+    Fixture fixture;
+
+    for (auto _ : state)
+    {
+        if (! checkFraming)
+        {
+            loadAsJucesClientDoes (fixture, hostState);
+            continue;
+        }
+
+        const auto found = framed (hostState);
+
+        if (found.outcome == StateFraming::Outcome::found)
+            loadAsJucesClientDoes (fixture, found.part);
+    }
+
+    state.counters["refused"] = checkFraming && framed (hostState).outcome != StateFraming::Outcome::found ? 1.0 : 0.0;
+}
+
+// A state of ours with the client's trailer, as a host hands it over: as JUCE's client loads it,
+// and with the framing checked first.
+void loadHostStateUnchecked (benchmark::State& state)
+{
+    const juce::ScopedJuceInitialiser_GUI juceInitialiser;
+    TessalineProcessor source;
+    measureHostLoad (state, withTrailer (ourState (source), bypassData()), false);
+}
+
+void loadHostStateFramed (benchmark::State& state)
+{
+    const juce::ScopedJuceInitialiser_GUI juceInitialiser;
+    TessalineProcessor source;
+    measureHostLoad (state, withTrailer (ourState (source), bypassData()), true);
+}
+
+// The same state with private data that claims many properties in a few bytes.
+void loadClaimedPropertiesUnchecked (benchmark::State& state)
+{
+    const juce::ScopedJuceInitialiser_GUI juceInitialiser;
+    TessalineProcessor source;
+    measureHostLoad (state, withTrailer (ourState (source), claimingProperties (static_cast<int> (state.range (0)))), false);
+}
+
+void loadClaimedPropertiesFramed (benchmark::State& state)
+{
+    const juce::ScopedJuceInitialiser_GUI juceInitialiser;
+    TessalineProcessor source;
+    measureHostLoad (state, withTrailer (ourState (source), claimingProperties (static_cast<int> (state.range (0)))), true);
+}
 } // namespace
 
 // 20,000 and 50,000 unknown attributes on the root (240 KB and 600 KB), and 1,000,000 (14 MB): a
@@ -191,3 +312,12 @@ BENCHMARK (loadWorstAccepted)->Unit (benchmark::kMillisecond);
 BENCHMARK (saveWorstAccepted)->Unit (benchmark::kMillisecond);
 BENCHMARK (loadOurState)->Unit (benchmark::kMillisecond);
 BENCHMARK (saveOurState)->Unit (benchmark::kMillisecond);
+
+// A load through the client's trailer, unchecked and with the framing checked first; and private
+// data claiming 2^20, 2^24 and (checked only: unchecked, it takes over a minute) 2^31 - 1
+// properties.
+BENCHMARK (loadHostStateUnchecked)->Unit (benchmark::kMicrosecond);
+BENCHMARK (loadHostStateFramed)->Unit (benchmark::kMicrosecond);
+BENCHMARK (loadClaimedPropertiesUnchecked)->Arg (1 << 20)->Arg (1 << 24)->Unit (benchmark::kMillisecond);
+BENCHMARK (loadClaimedPropertiesFramed)->Arg (1 << 20)->Arg (1 << 24)->Arg (std::numeric_limits<int>::max())
+    ->Unit (benchmark::kMicrosecond);
