@@ -150,7 +150,10 @@ if [ -s "$work/restart" ]; then
     judge second 0
     # A restarted test that the second run did not report failed.
     unreported=$(sort -u "$work/passed" "$work/failed" | comm -23 <(sort -u "$work/restart") -)
-    [ -z "$unreported" ] || echo "$unreported" >>"$work/failed"
+    if [ -n "$unreported" ]; then
+        sed 's/^/FAILED: /; s/$/: started once more, the second run reported nothing of it/' <<<"$unreported"
+        echo "$unreported" >>"$work/failed"
+    fi
 fi
 
 passed=$(sort -u "$work/passed" | wc -l)

@@ -171,7 +171,7 @@ chmod +x "$work/faulty-ctest/ctest"
 # name, fault, tests run, expected count line, a line the tool must print. The runs fail.
 faulty_runs='
 no-report       no-report                 other\.Passes                        50% tests passed, 1 tests failed out of 2 | FAILED: ctest wrote no report of the first run
-unlisted-retry  second-run-lists-nothing  host\.DiesSilentlyOnce|other\.Passes  50% tests passed, 1 tests failed out of 2 | Started once more after its Wine process died: host.DiesSilentlyOnce
+unlisted-retry  second-run-lists-nothing  host\.DiesSilentlyOnce|other\.Passes  50% tests passed, 1 tests failed out of 2 | FAILED: host.DiesSilentlyOnce: started once more, the second run reported nothing of it
 '
 while read -r name fault tests rest; do
     [ -n "$name" ] || continue
