@@ -20,7 +20,7 @@ jobs="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 seconds="${TESSALINE_FUZZ_SECONDS:-60}"
 timeout_seconds=10   # for one input, which takes milliseconds: only a hang reaches it
 rss_limit_mb=2048
-targets=(state settings feed xml_guard)
+targets=(state settings feed xml_guard module_state)
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug -DTESSALINE_WERROR=ON \
     -DCMAKE_C_COMPILER=clang-22 -DCMAKE_CXX_COMPILER=clang++-22 \
