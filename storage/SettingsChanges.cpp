@@ -61,24 +61,30 @@ namespace
     }
 
     // What begins every write mark of this process: 64 random bits and the process id, in hex.
-    // Made anew in a child that a fork made, which would otherwise share its parent's marks.
+    // Made anew in a child that a fork made, which would otherwise share its parent's marks. Kept
+    // in plain numbers, which no destructor at the process's exit takes away from a late save.
     juce::String processToken()
     {
         static std::mutex guard;
-        static juce::String token;
+        static juce::uint64 bits = 0;
         static juce::int64 owner = -1;
 
-        const std::lock_guard<std::mutex> lock (guard);
+        juce::uint64 tokenBits = 0;
         const auto processId = currentProcessId();
-
-        if (token.isEmpty() || owner != processId)
         {
-            token = juce::String::toHexString (static_cast<juce::int64> (randomBits (processId))).paddedLeft ('0', hexDigitsOf64Bits)
-                  + "-" + juce::String::toHexString (processId);
-            owner = processId;
+            const std::lock_guard<std::mutex> lock (guard);
+
+            if (owner != processId)
+            {
+                bits = randomBits (processId);
+                owner = processId;
+            }
+
+            tokenBits = bits;
         }
 
-        return token;
+        return juce::String::toHexString (static_cast<juce::int64> (tokenBits)).paddedLeft ('0', hexDigitsOf64Bits)
+             + "-" + juce::String::toHexString (processId);
     }
 
     // The mark of the write of a change of this process, made at the given moment: unique, as

@@ -715,6 +715,22 @@ TEST_F (SettingsFileTest, EntriesBeyondTheCapMakeAFileUnreadableAndAreNeverWritt
         EXPECT_EQ (file.loadFileAsString(), before);
     }
 
+    // Records of removed keys count as entries; they go first when a save needs their room.
+    file = folder.getChildFile ("WithARemoval.settings");
+    ASSERT_TRUE (file.replaceWithText (settingsWithEntries (SettingsFile::maxEntries).replace ("<VALUE name=\"key0\" val=\"0\"/>",
+                                                                                                 "<REMOVED name=\"gone\" mark=\"another.1\"/>"),
+                                       false, false, nullptr));
+
+    {
+        SettingsFile settings (file);
+        EXPECT_TRUE (settings.wasReadable());
+        settings.setValue ("oneMore", "x");
+        EXPECT_TRUE (settings.save());
+    }
+
+    EXPECT_EQ (valueOnDisk (file, "oneMore"), juce::String ("x"));
+    EXPECT_EQ (SettingsFile (file).getAllProperties().size(), SettingsFile::maxEntries);
+
     file = folder.getChildFile ("OverTheCap.settings");
     const auto overCap = settingsWithEntries (SettingsFile::maxEntries + 1);
     ASSERT_TRUE (file.replaceWithText (overCap, false, false, nullptr));
@@ -898,6 +914,46 @@ TEST_F (SettingsFileTest, AKeptChangeGivesWayToALaterWriteOfItsKey)
         EXPECT_EQ (valueOnDisk (file, "theme"), c.theme);
         EXPECT_EQ (SettingsFile (file).getValue ("theme", "(none)"), c.theme.value_or ("(none)"));
         EXPECT_TRUE (valueOnDisk (file, "windowScale").has_value());
+    }
+}
+
+// A change made while the file could not be read (nothing tells what it held then) is written
+// once the file can be read, unless another process has written its key by then.
+TEST_F (SettingsFileTest, AChangeMadeWhileTheFileWasUnreadableGivesWayOnlyToAWriteOfAnotherProcess)
+{
+    struct Case { const char* name; const char* textThen; std::optional<juce::String> theme; };   // text null: removed
+    const Case cases[] = {
+        { "the file was removed", nullptr, juce::String ("light") },
+        { "another process wrote the file anew", "<PROPERTIES><VALUE name=\"theme\" val=\"dark\" mark=\"another.1\"/></PROPERTIES>",
+          juce::String ("dark") },
+    };
+
+    int row = 0;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        file = folder.getChildFile ("Row" + juce::String (++row) + ".settings");
+        ASSERT_TRUE (file.replaceWithText ("theme=dark", false, false, nullptr));
+
+        {
+            SettingsFile settings (file);
+            ASSERT_FALSE (settings.wasReadable());
+            settings.setValue ("theme", "light");
+            EXPECT_FALSE (settings.save());
+        }
+
+        if (c.textThen != nullptr)
+        {
+            ASSERT_TRUE (file.replaceWithText (c.textThen, false, false, nullptr));
+        }
+        else
+        {
+            ASSERT_TRUE (file.deleteFile());
+        }
+
+        EXPECT_TRUE (SettingsFile::writeKept (file, 0));
+        EXPECT_EQ (valueOnDisk (file, "theme"), c.theme);
     }
 }
 
