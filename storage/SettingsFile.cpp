@@ -438,7 +438,7 @@ namespace
                 }
                 else
                 {
-                    // A change that gave way never holds again: a mark is never written twice.
+                    // A change that gave way stays dropped: whoever wrote its key since chose later.
                     auto ownLeft = own;
                     ownLeft.forget (outdated);
                     PendingSettings::forget (file, outdated);
@@ -472,8 +472,8 @@ void SettingsFile::show (SettingsChanges::Entries entries, bool entriesAreTheFil
     const juce::ScopedLock lock (getLock());
 
     // Changes not yet written are part of what every opening sees, unless their key was written
-    // since they were made (the next write drops them). Of a file that cannot be read, nothing is
-    // known to have been.
+    // since they were made (the next write drops them); a file that cannot be read tells nothing
+    // of that.
     auto kept = PendingSettings::get (file);
 
     if (entriesAreTheFile)
