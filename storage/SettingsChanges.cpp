@@ -94,8 +94,8 @@ namespace
         return processToken() + "." + juce::String::toHexString (static_cast<juce::int64> (moment));
     }
 
-    // The moment of the change that this process wrote with the mark; none for a mark of another
-    // process (or of none).
+    // The moment of the change that this process wrote with the mark; none for another
+    // process's mark.
     std::optional<juce::uint64> ownMoment (const juce::String& mark)
     {
         const auto prefix = processToken() + ".";
