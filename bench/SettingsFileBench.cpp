@@ -4,10 +4,11 @@
 
 #include <map>
 
-// What an opening and a save of a settings file cost the thread that makes them (the editor's
-// message thread), by the number of entries in the file (the argument): 3 as in a user's file, 256
-// and 52,000 (a file planted by hand, just under SettingsFile::maxFileBytes). A save holds the
-// settings lock throughout, and other processes give up on it after a quarter of a second.
+// What an opening, a change and a save of a settings file cost the thread that makes them (the
+// editor's message thread), by the number of entries in the file (the argument): 3 as in a user's
+// file, 256 and 52,000 (a file planted by hand, just under SettingsFile::maxFileBytes). A change
+// reads the file, to record what it held for the key; a save holds the settings lock throughout,
+// and other processes give up on it after a quarter of a second.
 
 namespace
 {
@@ -58,6 +59,17 @@ void settingsOpening (benchmark::State& state)
     }
 }
 
+// The value of the file's first entry changed; only the change is timed.
+void settingsChange (benchmark::State& state)
+{
+    const auto file = freshFile ((int) state.range (0));
+    SettingsFile settings (file);
+    juce::int64 change = 0;
+
+    for (auto _ : state)
+        settings.setValue ("0000", juce::String (++change));
+}
+
 // The value of the file's first entry changed and saved; only the save is timed.
 void settingsSave (benchmark::State& state)
 {
@@ -74,4 +86,5 @@ void settingsSave (benchmark::State& state)
 } // namespace
 
 BENCHMARK (settingsOpening)->Arg (3)->Arg (256)->Arg (52000)->Unit (benchmark::kMillisecond);
+BENCHMARK (settingsChange)->Arg (3)->Arg (256)->Arg (52000)->Unit (benchmark::kMillisecond);
 BENCHMARK (settingsSave)->Arg (3)->Arg (256)->Arg (52000)->Unit (benchmark::kMillisecond);

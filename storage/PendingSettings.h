@@ -4,8 +4,12 @@
 
 /*  The changes to settings files that a save could not write (another writer held the file too
     long, the file is unreadable or read-only, writing failed), kept for the rest of the process by
-    the file's full path. Every opening of such a file in this process reads them over what is on
-    disk, and every save of it writes them along (see SettingsFile).
+    the file's full path, each with what the file held for its key when it was made. Every opening
+    of such a file in this process reads them over what is on disk, and every save of it writes
+    them along (see SettingsFile), each save taking them while it holds the file's lock. A change
+    whose key another process or thread wrote after the change was made is neither shown nor
+    written: it is dropped at the next save, so that the later choice stays (see
+    SettingsChanges).
 
     They are written without waiting for another save: while any is kept, the message thread
     tries again, taking the lock only when no other writer holds it, first after a second and then
@@ -16,14 +20,16 @@
 class PendingSettings
 {
 public:
-    /** The changes kept for the file; empty when none is. */
+    /** The changes kept for the file; empty when none is. A save takes them while it holds the
+        file's lock, so that no other save of this process writes them meanwhile. */
     static SettingsChanges get (const juce::File& file);
 
     /** Keeps the changes for the file, over those already kept (later changes win), and makes sure
         the message thread tries to write them. */
     static void keep (const juce::File& file, const SettingsChanges& changes);
 
-    /** Drops the changes a save wrote: those of written still kept unchanged for the file. */
+    /** Drops the changes a save wrote, or found that their key was written since: those of
+        written still kept unchanged for the file. */
     static void forget (const juce::File& file, const SettingsChanges& written);
 
     /** Whether any change is kept. */

@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <optional>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -11,23 +12,49 @@
 using SettingsValues = std::vector<std::pair<juce::String, juce::String>>;
 
 /*  Changes made to the values of one settings file, key by key: a value set or a key removed, each
-    stamped with the moment it was made (a count that grows with every change in the process). Of
-    two changes of one key, the later wins whichever way they are combined, so that what the user
-    chose last is what stays; a value set back to what the file holds stays a change too.
+    stamped with the moment it was made (a count that grows with every change in the process) and
+    with what the file held for its key at that moment. No wall clock is read: system time may
+    jump, and the order of changes never depends on it.
 
-    The work of every operation grows with the number of changes and values it is given, never
-    with their product. Any thread; an object is used on one thread at a time.
+    A save writes each change it applies with a write mark: text that no other save, in this
+    process or another, ever writes, and from which this process alone can tell the moment of its
+    own changes. A change is still applied only while the file holds for its key what the change
+    saw; when anything else is there, someone wrote the key after the change was made, and that
+    later choice stays (also when it set the key back to what it was). The one exception is a
+    mark of this process's own, written for a change made earlier than this one: of two changes
+    of one process, the later wins however their saves are ordered. Files written by a version
+    that sets no marks (it rewrites the whole file without them) are judged by presence and value
+    alone. Of two changes of one key combined into one object, the later wins.
+
+    The work of every operation grows with the number of changes and entries it is given, never
+    with their product. Any thread but the audio thread; an object is used on one thread at a
+    time.
 */
 class SettingsChanges
 {
 public:
+    /** What a settings file holds for one key: a value or none, and the write mark of the save
+        that wrote it (empty when none did: a key never written, or a file of an older version).
+        An entry without a value but with a mark says that a save removed the key. */
+    struct Entry
+    {
+        juce::String value;
+        juce::String mark;
+        bool present = false;
+    };
+
+    /** The entries of a file, in the file's order, each key once. */
+    using Entries = std::vector<std::pair<juce::String, Entry>>;
+
     SettingsChanges() = default;
 
-    /** Records that the key was set to the value, now. */
-    void set (const juce::String& key, const juce::String& value);
+    /** Records that the key was set to the value, now, when the file held seen for the key; null
+        when the file could not be read. */
+    void set (const juce::String& key, const juce::String& value, const Entry* seen);
 
-    /** Records that the key was removed, now. */
-    void remove (const juce::String& key);
+    /** Records that the key was removed, now, when the file held seen for the key; null when the
+        file could not be read. */
+    void remove (const juce::String& key, const Entry* seen);
 
     /** Takes over every change of other that was made after this object's change of that key. */
     void include (const SettingsChanges& other);
@@ -38,9 +65,18 @@ public:
 
     bool isEmpty() const noexcept { return byKey.empty(); }
 
-    /** Applies the changes to values: removed keys go, set ones take their new text in place, and
-        keys new to the values follow at the end in the order they were set. */
-    void applyTo (SettingsValues& values) const;
+    /** Takes out, and returns, the changes whose key the file was written at since the change was
+        made (see above), given what the file holds now. A change made while the file could not be
+        read gives way only to a mark that is not an earlier one of this process's. */
+    SettingsChanges takeOutdated (const Entries& fileNow);
+
+    /** Applies the changes to entries, each with its write mark: set keys take their new value in
+        place, removed keys stay as entries without a value, and keys new to the entries follow at
+        the end in the order their changes were made. */
+    void applyTo (Entries& entries) const;
+
+    /** The values of the entries that hold one, in their order. */
+    static SettingsValues valuesOf (const Entries& entries);
 
 private:
     struct Change
@@ -48,9 +84,11 @@ private:
         juce::String value;
         bool removed = false;
         juce::uint64 moment = 0;
+        std::optional<Entry> seen;   // none: the file could not be read
     };
 
     void record (const juce::String& key, Change change);
+    static bool stillHolds (const Change& change, const Entry& now);
 
     // No leak detector: the process keeps objects of this class in static storage on purpose
     // (PendingSettings), which may outlive a detector's count.

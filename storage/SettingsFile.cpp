@@ -23,8 +23,10 @@ namespace
 {
     const char* const rootTag = "PROPERTIES";
     const char* const entryTag = "VALUE";
+    const char* const removedTag = "REMOVED";   // a key a save removed: older readers skip it
     const char* const nameAttribute = "name";
     const char* const valueAttribute = "val";
+    const char* const markAttribute = "mark";   // older readers read past it
 
     constexpr int maxLinkHops = 40;   // as many as the system follows itself
     constexpr int maxTemporaryAttempts = 16;
@@ -169,13 +171,17 @@ namespace
     // What a settings text may hold beyond its size and its count of elements.
     constexpr XmlTextGuard::Limits readLimits { XmlTextGuard::defaultMaxDepth,
                                                 SettingsFile::maxAttributesPerElement,
-                                                SettingsFile::maxAttributesPerElement * (SettingsFile::maxEntries + 1) };
+                                                SettingsFile::maxAttributes };
 
-    // The values of a settings text, as read from a file or about to be written to one. A text
+    using Entries = SettingsChanges::Entries;
+
+    // The entries of a settings text, as read from a file or about to be written to one. A text
     // longer than maxFileBytes, one that may hold more elements than maxEntries besides its root,
     // one with more attributes than readLimits allow, and one that does not parse as a properties
-    // file count as unreadable. Keys that appear twice take their last value, as they always did.
-    Reading parseValues (const char* utf8, size_t numBytes, SettingsValues& values)
+    // file count as unreadable. The values are those every older reader reads: the VALUE
+    // elements' names and texts, a key that appears twice taking its last value, as it always
+    // did; a key removed by a save is one that no VALUE element names.
+    Reading parseEntries (const char* utf8, size_t numBytes, Entries& entries)
     {
         if (numBytes > static_cast<size_t> (SettingsFile::maxFileBytes)
             || possibleElements (utf8, numBytes) > static_cast<size_t> (SettingsFile::maxEntries) + 1)
@@ -190,33 +196,39 @@ namespace
             return Reading::unreadable;
 
         std::unordered_map<juce::String, size_t> positions;
-        values.clear();
+        entries.clear();
 
-        for (auto* entry : xml->getChildIterator())
+        for (auto* element : xml->getChildIterator())
         {
-            if (! entry->getTagName().equalsIgnoreCase (entryTag))
+            const auto isValue = element->getTagName().equalsIgnoreCase (entryTag);
+
+            if (! isValue && ! element->getTagName().equalsIgnoreCase (removedTag))
                 continue;
 
-            const auto name = entry->getStringAttribute (nameAttribute);
+            const auto name = element->getStringAttribute (nameAttribute);
+            const auto mark = element->getStringAttribute (markAttribute);
 
-            if (name.isEmpty())
+            // A removal without a mark says no more than the key's absence.
+            if (name.isEmpty() || (! isValue && mark.isEmpty()))
                 continue;
 
             // Number texts that would overflow JUCE's conversions are limited once, here, for
             // every reader of the values.
-            auto value = XmlTextGuard::limitNumberText (entry->getStringAttribute (valueAttribute));
-            const auto [position, isNew] = positions.emplace (name, values.size());
+            SettingsChanges::Entry entry { isValue ? XmlTextGuard::limitNumberText (element->getStringAttribute (valueAttribute))
+                                                   : juce::String(),
+                                           mark, isValue };
+            const auto [position, isNew] = positions.emplace (name, entries.size());
 
             if (isNew)
-                values.emplace_back (name, std::move (value));
-            else
-                values[position->second].second = std::move (value);
+                entries.emplace_back (name, std::move (entry));
+            else if (isValue || ! entries[position->second].second.present)
+                entries[position->second].second = std::move (entry);
         }
 
         return Reading::read;
     }
 
-    Reading readValues (const juce::File& file, SettingsValues& values)
+    Reading readEntries (const juce::File& file, Entries& entries)
     {
         juce::MemoryBlock data;
         const auto outcome = readBytes (file, data);
@@ -224,21 +236,57 @@ namespace
         if (outcome != Reading::read)
             return outcome;
 
-        return parseValues (static_cast<const char*> (data.getData()), data.getSize(), values);
+        return parseEntries (static_cast<const char*> (data.getData()), data.getSize(), entries);
     }
 
-    // The text a save writes for the values, or an empty one when XmlTextGuard would refuse it.
-    juce::String makeText (const SettingsValues& values)
+    // Records of removed keys only keep older changes from bringing a key back; when the entries
+    // would be too many to read back, the first of them in the file go, so that the values can
+    // still be written.
+    void dropRemovalsBeyondTheCap (Entries& entries)
+    {
+        auto excess = static_cast<juce::int64> (entries.size()) - SettingsFile::maxEntries;
+        size_t kept = 0;
+
+        for (size_t i = 0; i < entries.size(); ++i)
+        {
+            if (excess > 0 && ! entries[i].second.present)
+            {
+                --excess;
+                continue;
+            }
+
+            if (kept != i)
+                entries[kept] = std::move (entries[i]);
+
+            ++kept;
+        }
+
+        entries.resize (kept);
+    }
+
+    // The text a save writes for the entries, or an empty one when XmlTextGuard would refuse it.
+    juce::String makeText (const Entries& entries)
     {
         juce::XmlElement root (rootTag);
 
         // Added from the back, as adding at the end walks the whole list each time.
-        for (auto pair = values.rbegin(); pair != values.rend(); ++pair)
+        for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry)
         {
-            auto* entry = new juce::XmlElement (entryTag);
-            entry->setAttribute (nameAttribute, pair->first);
-            entry->setAttribute (valueAttribute, pair->second);
-            root.prependChildElement (entry);
+            const auto& [key, what] = *entry;
+
+            if (! what.present && what.mark.isEmpty())
+                continue;
+
+            auto* element = new juce::XmlElement (what.present ? entryTag : removedTag);
+            element->setAttribute (nameAttribute, key);
+
+            if (what.present)
+                element->setAttribute (valueAttribute, what.value);
+
+            if (what.mark.isNotEmpty())
+                element->setAttribute (markAttribute, what.mark);
+
+            root.prependChildElement (element);
         }
 
         // Characters that are not Unicode scalar values, in keys and values alike, are replaced
@@ -341,50 +389,67 @@ namespace
     {
         bool written = false;
         std::optional<bool> readable;   // as the file was found, when the lock allowed reading it
-        SettingsValues values;          // what the file reads as now, when written
+        Entries entries;                // what the file reads as now, when written
     };
 
     // One save: under the file's lock, the file as it is now, with the changes this process keeps
-    // for it and then own applied (the later of two changes of one key wins), written back.
-    // Changes that were written are no longer kept; own changes that were not are kept.
+    // for it and then own applied (the later of two changes of one key wins), written back; a
+    // change whose key was written since it was made gives way (see SettingsChanges). Changes
+    // that were written or gave way are no longer kept; own changes that were not are kept.
     SaveOutcome writeChanges (const juce::File& file, const SettingsChanges& own, int maxWaitMs, bool mayCreateFolder)
     {
         SaveOutcome outcome;
-        const auto kept = PendingSettings::get (file);
-        auto changes = kept;
-        changes.include (own);
-
         const auto folder = file.getParentDirectory();
 
         if (mayCreateFolder ? folder.createDirectory().wasOk() : folder.isDirectory())
         {
-            // Held from the reading to the renaming, so that no other writer's save falls between.
+            // Held from the reading to the renaming and to the record of what stays kept, so that
+            // no other writer's save falls between.
             const SettingsLock fileLock (file, maxWaitMs);
-            SettingsValues values;
+            Entries entries;
 
             // A file that exists but cannot be read may hold settings this code cannot see: it stays.
             if (fileLock.isLocked())
-                outcome.readable = readValues (file, values) != Reading::unreadable;
+                outcome.readable = readEntries (file, entries) != Reading::unreadable;
 
             if (outcome.readable.value_or (false))
             {
-                changes.applyTo (values);
-                const auto text = makeText (values);
+                // Taken under the lock: no save of this process writes them meanwhile, and a
+                // change kept by then was made by a save that could not write.
+                const auto kept = PendingSettings::get (file);
+                auto changes = kept;
+                changes.include (own);
+                const auto outdated = changes.takeOutdated (entries);
+
+                changes.applyTo (entries);
+                dropRemovalsBeyondTheCap (entries);
+                const auto text = makeText (entries);
 
                 // Never a text that our own reading would refuse (too long, too many entries): it
                 // would make the file unreadable for good. What it reads as is what the saving
                 // object holds afterwards.
                 outcome.written = text.isNotEmpty()
-                               && parseValues (text.toRawUTF8(), text.getNumBytesAsUTF8(), outcome.values) == Reading::read
+                               && parseEntries (text.toRawUTF8(), text.getNumBytesAsUTF8(), outcome.entries) == Reading::read
                                && writeFile (file, text);
+
+                if (outcome.written)
+                {
+                    PendingSettings::forget (file, kept);
+                }
+                else
+                {
+                    // A change that gave way stays dropped: whoever wrote its key since chose later.
+                    auto ownLeft = own;
+                    ownLeft.forget (outdated);
+                    PendingSettings::forget (file, outdated);
+                    PendingSettings::keep (file, ownLeft);
+                }
+
+                return outcome;
             }
         }
 
-        if (outcome.written)
-            PendingSettings::forget (file, kept);
-        else
-            PendingSettings::keep (file, own);
-
+        PendingSettings::keep (file, own);
         return outcome;
     }
 }
@@ -392,9 +457,9 @@ namespace
 SettingsFile::SettingsFile (juce::File fileToUse)
     : juce::PropertySet (false), file (std::move (fileToUse))
 {
-    SettingsValues values;
-    readable = readValues (file, values) != Reading::unreadable;
-    show (std::move (values));
+    SettingsChanges::Entries entries;
+    readable = readEntries (file, entries) != Reading::unreadable;
+    show (std::move (entries), readable);
 }
 
 SettingsFile::~SettingsFile()
@@ -402,12 +467,20 @@ SettingsFile::~SettingsFile()
     saveIfNeeded();
 }
 
-void SettingsFile::show (SettingsValues values)
+void SettingsFile::show (SettingsChanges::Entries entries, bool entriesAreTheFile)
 {
     const juce::ScopedLock lock (getLock());
 
-    // Changes not yet written are part of what every opening sees.
-    PendingSettings::get (file).applyTo (values);
+    // Changes not yet written are part of what every opening sees, unless their key was written
+    // since they were made (the next write drops them); a file that cannot be read tells nothing
+    // of that.
+    auto kept = PendingSettings::get (file);
+
+    if (entriesAreTheFile)
+        kept.takeOutdated (entries);
+
+    kept.applyTo (entries);
+    auto values = SettingsChanges::valuesOf (entries);
 
     shown.clear();
     shown.reserve (values.size());
@@ -436,13 +509,16 @@ void SettingsFile::recordChanges()
     const auto numShown = shown.size();
     size_t stillThere = 0;
 
+    struct Made { juce::String key, value; bool removed; };
+    std::vector<Made> made;
+
     for (int i = 0; i < keys.size(); ++i)
     {
         const auto [entry, isNew] = shown.emplace (keys[i], texts[i]);
 
         if (isNew)
         {
-            changes.set (keys[i], texts[i]);
+            made.push_back ({ keys[i], texts[i], false });
             continue;
         }
 
@@ -451,25 +527,51 @@ void SettingsFile::recordChanges()
         if (entry->second != texts[i])
         {
             entry->second = texts[i];
-            changes.set (keys[i], texts[i]);
+            made.push_back ({ keys[i], texts[i], false });
         }
     }
 
-    if (stillThere == numShown)
+    if (stillThere != numShown)
+    {
+        const std::unordered_set<juce::String> present (keys.begin(), keys.end());
+
+        for (auto entry = shown.begin(); entry != shown.end();)
+        {
+            if (present.count (entry->first) != 0)
+            {
+                ++entry;
+                continue;
+            }
+
+            made.push_back ({ entry->first, {}, true });
+            entry = shown.erase (entry);
+        }
+    }
+
+    if (made.empty())
         return;
 
-    const std::unordered_set<juce::String> present (keys.begin(), keys.end());
+    // What the file holds for each key now, when the change is made, and not what this object
+    // read at its opening: a change made after another process wrote the key is a later choice.
+    // Readers take no lock; the file holds a few hundred bytes.
+    SettingsChanges::Entries entries;
+    const auto fileReadable = readEntries (file, entries) != Reading::unreadable;
+    std::unordered_map<juce::String, const SettingsChanges::Entry*> onDisk;
 
-    for (auto entry = shown.begin(); entry != shown.end();)
+    for (const auto& [key, entry] : entries)
+        onDisk[key] = &entry;
+
+    const SettingsChanges::Entry absent;
+
+    for (const auto& change : made)
     {
-        if (present.count (entry->first) != 0)
-        {
-            ++entry;
-            continue;
-        }
+        const auto found = onDisk.find (change.key);
+        const auto* seen = ! fileReadable ? nullptr : found != onDisk.end() ? found->second : &absent;
 
-        changes.remove (entry->first);
-        entry = shown.erase (entry);
+        if (change.removed)
+            changes.remove (change.key, seen);
+        else
+            changes.set (change.key, change.value, seen);
     }
 }
 
@@ -492,7 +594,7 @@ bool SettingsFile::save()
     readable = outcome.readable.value_or (readable);
 
     if (outcome.written)
-        show (std::move (outcome.values));
+        show (std::move (outcome.entries), true);
 
     return outcome.written;
 }

@@ -4,9 +4,9 @@
 
 #include <memory>
 
-/*  Makes one save of a settings file (reading what is on disk, merging the changes, writing and
-    renaming) a single step for every process and thread of the user: whoever holds the lock is
-    the only writer of that file. The system releases it when its holder dies, so a killed writer
+/*  Makes one save of a settings file (reading what is on disk, taking the changes the process
+    keeps for it, merging, writing and renaming, and recording what stays kept) a single step for
+    every process and thread of the user: whoever holds the lock is the only writer of that file. The system releases it when its holder dies, so a killed writer
     never blocks the others.
 
     On Linux it is an flock on the hidden file ".<name>.lock" beside the settings file, created at

@@ -1,5 +1,6 @@
 #include "editor/UserSettings.h"
 #include "processor/TessalineProcessor.h"
+#include "storage/PendingSettings.h"
 #include "storage/SettingsFile.h"
 #include "storage/SettingsLock.h"
 #include "storage/XmlTextGuard.h"
@@ -15,10 +16,12 @@
 #include <csignal>
 #include <fstream>
 #include <fcntl.h>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <spawn.h>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -211,9 +214,56 @@ int holdLock (const juce::StringArray& arguments)
     return 0;
 }
 
+// Child: another host where the user makes one change after another, each opening the file
+// anew and saving it, as the editor does. Arguments: the file, then "key=value" to set a key or
+// "-key" to remove it.
+int changeInTurn (const juce::StringArray& arguments)
+{
+    const juce::File file (arguments[0]);
+
+    for (int i = 1; i < arguments.size(); ++i)
+    {
+        SettingsFile settings (file);
+
+        if (! settings.wasReadable())
+            return 2;
+
+        if (arguments[i].startsWith ("-"))
+            settings.removeValue (arguments[i].substring (1));
+        else
+            settings.setValue (arguments[i].upToFirstOccurrenceOf ("=", false, false),
+                               arguments[i].fromFirstOccurrenceOf ("=", false, false));
+
+        if (! settings.save())
+            return 3;
+    }
+
+    return 0;
+}
+
+// Runs changeInTurn in another process and returns its exit code.
+int changeInAnotherHost (const juce::File& file, const juce::StringArray& changes)
+{
+    juce::StringArray arguments { file.getFullPathName() };
+    arguments.addArray (changes);
+    const auto child = startChild ("settings-change-in-turn", arguments);
+    return child > 0 ? waitForChild (child) : -1;
+}
+
 const ChildRole ownAndSharedKeysRole ("settings-own-and-shared-keys", saveOwnAndSharedKeys);
 const ChildRole stopBeforeRenamingRole ("settings-stop-before-renaming", stopBeforeRenaming);
 const ChildRole holdLockRole ("settings-hold-lock", holdLock);
+const ChildRole changeInTurnRole ("settings-change-in-turn", changeInTurn);
+
+// What a save runs before renaming, once, on the saving thread (see
+// SettingsFile::setHookBeforeRenaming).
+std::function<void()> whileRenaming;
+
+void runWhileRenaming (const juce::File&)
+{
+    if (auto action = std::exchange (whileRenaming, nullptr))
+        action();
+}
 } // namespace
 
 // Editors in several hosts save the shared settings file at the same moment: whatever a reader
@@ -372,32 +422,65 @@ TEST (SettingsFileProcesses, AWriterKilledDuringASaveLeavesNoTemporaryFileAfterT
     EXPECT_EQ (SettingsFile (file).getValue ("after"), "a kill");
 }
 
-// Another host holds the file while this one saves, longer than a save waits: the change is kept,
-// and the message thread writes it once the other lets go, without another save being asked for.
-TEST (SettingsFileProcesses, AChangeThatCouldNotBeWrittenIsWrittenOnceTheOtherWriterLetsGo)
+// Another host holds the file while this one saves, longer than a save waits: the changes are
+// kept, and the message thread writes them once the other lets go, without another save being
+// asked for; unless, before that, the user changed the same key in a third host, which stays,
+// also where it was set back to the value the file held before. No message is dispatched before
+// the third host is done, so the retry comes after it.
+TEST (SettingsFileProcesses, KeptChangesAreWrittenOnceTheOtherWriterLetsGoUnlessTheirKeyWasWrittenSince)
 {
     const TestFolder folder ("settings-retried");
-    const auto file = folder.folder.getChildFile ("Retried.settings");
-    const TimeLimit limit ("writing a kept change", std::chrono::seconds (120));
-    ASSERT_TRUE (file.replaceWithText ("<PROPERTIES><VALUE name=\"theme\" val=\"dark\"/>"
-                                       "<VALUE name=\"skipped\" val=\"1.2.0\"/></PROPERTIES>", false, false, nullptr));
+    const TimeLimit limit ("writing kept changes", std::chrono::seconds (120));
+    const std::optional<juce::String> absent;
 
-    ChildWithPipes otherHost ("settings-hold-lock", { file.getFullPathName() });
-    ASSERT_GT (otherHost.pid, 0);
-    ASSERT_EQ (otherHost.readLine(), "locked");
-
+    struct Case
     {
-        SettingsFile settings (file);
-        settings.setValue ("theme", "light");
-        settings.removeValue ("skipped");
-        EXPECT_FALSE (settings.save());
+        const char* name;
+        juce::StringArray laterInAnotherHost;
+        std::optional<juce::String> theme, skipped;   // on disk in the end
+    };
+
+    const Case cases[] = {
+        { "nobody wrote them since", {}, juce::String ("light"), absent },
+        { "the theme set back to what it was", { "theme=light", "theme=dark" }, juce::String ("dark"), absent },
+        { "both set back to what they were", { "theme=light", "theme=dark", "skipped=1.3.0", "skipped=1.2.0" },
+          juce::String ("dark"), juce::String ("1.2.0") },
+    };
+
+    int row = 0;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+
+        // A file of its own for each row: changes not written are kept by the file's path.
+        const auto file = folder.folder.getChildFile ("Retried" + juce::String (++row) + ".settings");
+        ASSERT_TRUE (file.replaceWithText ("<PROPERTIES><VALUE name=\"theme\" val=\"dark\"/>"
+                                           "<VALUE name=\"skipped\" val=\"1.2.0\"/></PROPERTIES>", false, false, nullptr));
+
+        ChildWithPipes otherHost ("settings-hold-lock", { file.getFullPathName() });
+        ASSERT_GT (otherHost.pid, 0);
+        ASSERT_EQ (otherHost.readLine(), "locked");
+
+        {
+            SettingsFile settings (file);
+            settings.setValue ("theme", "light");
+            settings.removeValue ("skipped");
+            EXPECT_FALSE (settings.save());
+        }
+
+        EXPECT_EQ (valueOnDisk (file, "theme"), juce::String ("dark"));
+        EXPECT_EQ (otherHost.end(), 0);
+
+        if (! c.laterInAnotherHost.isEmpty())
+        {
+            ASSERT_EQ (changeInAnotherHost (file, c.laterInAnotherHost), 0) << "2: could not read the file; 3: could not save";
+        }
+
+        EXPECT_TRUE (pumpUntil ([&] { return PendingSettings::get (file).isEmpty(); }, 60000)) << "still kept";
+        EXPECT_EQ (valueOnDisk (file, "theme"), c.theme) << file.loadFileAsString();
+        EXPECT_EQ (valueOnDisk (file, "skipped"), c.skipped) << file.loadFileAsString();
     }
-
-    EXPECT_EQ (valueOnDisk (file, "theme"), juce::String ("dark"));
-    EXPECT_EQ (otherHost.end(), 0);
-
-    const auto written = [&] { return valueOnDisk (file, "theme") == juce::String ("light") && ! valueOnDisk (file, "skipped").has_value(); };
-    EXPECT_TRUE (pumpUntil (written, 60000)) << file.loadFileAsString();
 }
 
 // The window scales are saved when the editor closes: when another host holds the file then, and
@@ -428,4 +511,84 @@ TEST (SettingsFileProcesses, ChangesThatCouldNotBeWrittenAreWrittenWhenTheLastIn
     EXPECT_EQ (valueOnDisk (file, "windowScale"), juce::String ("1.25"));
     EXPECT_EQ (valueOnDisk (file, "badgeScale"), juce::String ("0.75"));
     file.deleteFile();
+}
+
+// The window scales could not be saved when the editor closed, as the file was read-only. It is
+// writable again by the time this host's last instance closes, but meanwhile the user set the
+// window's scale in another host, which must stay, also when it is set back to the value the
+// file held before; the badge's scale, which nobody changed since, is written.
+TEST (SettingsFileProcesses, AtTheLastInstancesCloseKeptChangesGiveWayToLaterOnesOfAnotherHost)
+{
+    const auto file = userSettingsFile();
+    ASSERT_TRUE (file.getParentDirectory().createDirectory());
+    const TimeLimit limit ("closing the last instance after another host's change", std::chrono::seconds (120));
+
+    struct Case
+    {
+        const char* name;
+        juce::StringArray laterInAnotherHost;
+        const char* windowScale;   // on disk in the end
+    };
+
+    const Case cases[] = {
+        { "another host set the window's scale", { "windowScale=1.2" }, "1.2" },
+        { "another host set it and back to what it was", { "windowScale=1.2", "windowScale=1" }, "1" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        file.deleteFile();
+        ASSERT_TRUE (file.replaceWithText ("<PROPERTIES><VALUE name=\"windowScale\" val=\"1\"/>"
+                                           "<VALUE name=\"badgeScale\" val=\"1\"/></PROPERTIES>", false, false, nullptr));
+
+        auto instance = std::make_unique<TessalineProcessor>();
+        ASSERT_EQ (::chmod (file.getFullPathName().toRawUTF8(), 0444), 0);
+        saveWindowScales (1.5, 0.5);
+        EXPECT_EQ (valueOnDisk (file, "windowScale"), juce::String ("1"));
+
+        ASSERT_EQ (::chmod (file.getFullPathName().toRawUTF8(), 0644), 0);
+        ASSERT_EQ (changeInAnotherHost (file, c.laterInAnotherHost), 0) << "2: could not read the file; 3: could not save";
+        instance.reset();
+
+        EXPECT_EQ (valueOnDisk (file, "windowScale"), juce::String (c.windowScale));
+        EXPECT_EQ (valueOnDisk (file, "badgeScale"), juce::String ("0.5"));
+        EXPECT_TRUE (PendingSettings::get (file).isEmpty());
+    }
+
+    file.deleteFile();
+}
+
+// The update check's thread saves while the message thread saves a later change of the same key:
+// the thread's save waits for the lock held by the other, gives up and keeps its change, made
+// first. Writing what is kept afterwards must leave the later change in place. The thread saves
+// exactly while the other save holds the lock, before it renames its file.
+TEST (SettingsFileRace, AChangeKeptByAnotherThreadNeverOverwritesALaterOne)
+{
+    const TestFolder folder ("settings-threads");
+    const auto file = folder.folder.getChildFile ("Updates.settings");
+    const TimeLimit limit ("saving on two threads", std::chrono::seconds (60));
+    ASSERT_TRUE (file.replaceWithText ("<PROPERTIES><VALUE name=\"choice\" val=\"first\"/></PROPERTIES>", false, false, nullptr));
+
+    SettingsFile onTheThread (file), onTheMessageThread (file);
+    onTheThread.setValue ("choice", "earlier");
+    onTheMessageThread.setValue ("choice", "later");
+
+    std::atomic<bool> threadSaved { true };
+    whileRenaming = [&]
+    {
+        std::thread saver ([&] { threadSaved = onTheThread.save(); });
+        saver.join();
+    };
+
+    SettingsFile::setHookBeforeRenaming (runWhileRenaming);
+    EXPECT_TRUE (onTheMessageThread.save());
+    SettingsFile::setHookBeforeRenaming (nullptr);
+
+    ASSERT_FALSE (threadSaved.load()) << "the thread's save did not wait for the other";
+    EXPECT_EQ (valueOnDisk (file, "choice"), juce::String ("later"));
+
+    EXPECT_TRUE (SettingsFile::writeKept (file, SettingsFile::maxLockWaitMs));
+    EXPECT_EQ (valueOnDisk (file, "choice"), juce::String ("later"));
+    EXPECT_EQ (SettingsFile (file).getValue ("choice"), "later");
 }

@@ -5,6 +5,7 @@
 #include "tests/support/TimeLimit.h"
 
 #include <gtest/gtest.h>
+#include <juce_data_structures/juce_data_structures.h>
 
 #include <chrono>
 #include <cstring>
@@ -50,6 +51,27 @@ juce::String settingsWithEntries (int entries, bool shortEntries = false)
             text << "<VALUE name=\"" << juce::String::toHexString (0x10000 + i).substring (1) << "\"/>";
         else
             text << "<VALUE name=\"key" << i << "\" val=\"" << i << "\"/>";
+    }
+
+    text << "</PROPERTIES>";
+    return text.toString();
+}
+
+// A settings file of the given number of entries "key<i>" = "<i>", each with the given number of
+// attributes: its name, its value and made-up others.
+juce::String settingsWithAttributes (int entries, int attributesEach)
+{
+    juce::MemoryOutputStream text;
+    text << "<PROPERTIES>";
+
+    for (int i = 0; i < entries; ++i)
+    {
+        text << "<VALUE name=\"key" << i << "\" val=\"" << i << "\"";
+
+        for (int a = 2; a < attributesEach; ++a)
+            text << " a" << a << "=\"\"";
+
+        text << "/>";
     }
 
     text << "</PROPERTIES>";
@@ -167,6 +189,11 @@ TEST_F (SettingsFileTest, HostileFilesAreNotReadAndNeverReplaced)
         { "52,000 entries", settingsWithEntries (52000, true) },
         // ... and so did 60,000 attribute names, each new one entering JUCE's string pool.
         { "60,000 attributes on the root", manyRootAttributes },
+        // Each cap of attributes on its own: one element over its cap, and many within it that
+        // are together over the cap of the whole file.
+        { "one attribute too many on an entry", settingsWithAttributes (1, SettingsFile::maxAttributesPerElement + 1) },
+        { "one entry of attributes too many in all",
+          settingsWithAttributes (SettingsFile::maxAttributes / SettingsFile::maxAttributesPerElement + 1, SettingsFile::maxAttributesPerElement) },
     };
 
     int row = 0;
@@ -688,6 +715,22 @@ TEST_F (SettingsFileTest, EntriesBeyondTheCapMakeAFileUnreadableAndAreNeverWritt
         EXPECT_EQ (file.loadFileAsString(), before);
     }
 
+    // Records of removed keys count as entries; they go first when a save needs their room.
+    file = folder.getChildFile ("WithARemoval.settings");
+    ASSERT_TRUE (file.replaceWithText (settingsWithEntries (SettingsFile::maxEntries).replace ("<VALUE name=\"key0\" val=\"0\"/>",
+                                                                                                 "<REMOVED name=\"gone\" mark=\"another.1\"/>"),
+                                       false, false, nullptr));
+
+    {
+        SettingsFile settings (file);
+        EXPECT_TRUE (settings.wasReadable());
+        settings.setValue ("oneMore", "x");
+        EXPECT_TRUE (settings.save());
+    }
+
+    EXPECT_EQ (valueOnDisk (file, "oneMore"), juce::String ("x"));
+    EXPECT_EQ (SettingsFile (file).getAllProperties().size(), SettingsFile::maxEntries);
+
     file = folder.getChildFile ("OverTheCap.settings");
     const auto overCap = settingsWithEntries (SettingsFile::maxEntries + 1);
     ASSERT_TRUE (file.replaceWithText (overCap, false, false, nullptr));
@@ -702,6 +745,27 @@ TEST_F (SettingsFileTest, EntriesBeyondTheCapMakeAFileUnreadableAndAreNeverWritt
     }
 
     EXPECT_EQ (file.loadFileAsString(), overCap);
+}
+
+// The shapes of the attribute rows of HostileFilesAreNotReadAndNeverReplaced, each at its cap
+// instead of one over it: read, so that each of those rows is refused by its own cap.
+TEST_F (SettingsFileTest, FilesAtTheAttributeCapsAreRead)
+{
+    struct Case { const char* name; int entries; };
+    const Case cases[] = {
+        { "one entry at the cap of one element", 1 },
+        { "entries at the cap of one element and of the whole file", SettingsFile::maxAttributes / SettingsFile::maxAttributesPerElement },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_TRUE (file.replaceWithText (settingsWithAttributes (c.entries, SettingsFile::maxAttributesPerElement), false, false, nullptr));
+
+        SettingsFile settings (file);
+        EXPECT_TRUE (settings.wasReadable());
+        EXPECT_EQ (settings.getAllProperties().size(), c.entries);
+    }
 }
 
 // Keys and values that hold what is not a character (a lone surrogate, as JUCE keeps text from
@@ -729,5 +793,197 @@ TEST_F (SettingsFileTest, WhatIsNotACharacterIsWrittenAsTheReplacementCharacter)
         EXPECT_EQ (holder->getValue (replaced), "value");
         EXPECT_EQ (holder->getAllProperties().size(), 2);
     }
+}
+
+// Two openings of one file in one process, the second opened before the first changes the key:
+// whichever saves first, the file and every later opening end at the change made last.
+TEST_F (SettingsFileTest, OfTwoOverlappingOpeningsTheLaterChangeWins)
+{
+    struct Change { const char* value; };   // null: removed
+    struct Case { const char* name; Change earlier, later; };
+    const Case cases[] = {
+        { "set, then set", { "dark" }, { "light" } },
+        { "set, then removed", { "dark" }, { nullptr } },
+        { "removed, then set", { nullptr }, { "light" } },
+    };
+
+    const auto make = [] (SettingsFile& settings, const Change& change)
+    {
+        if (change.value != nullptr)
+            settings.setValue ("theme", change.value);
+        else
+            settings.removeValue ("theme");
+    };
+
+    int row = 0;
+
+    for (const auto& c : cases)
+    {
+        for (const bool earlierSavesFirst : { true, false })
+        {
+            SCOPED_TRACE (juce::String (c.name) + (earlierSavesFirst ? ", saved in that order" : ", saved the other way round"));
+            file = folder.getChildFile ("Row" + juce::String (++row) + ".settings");
+            ASSERT_TRUE (file.replaceWithText ("<PROPERTIES><VALUE name=\"theme\" val=\"contrast\"/></PROPERTIES>", false, false, nullptr));
+
+            SettingsFile x (file), y (file);
+            make (x, c.earlier);
+            make (y, c.later);
+
+            EXPECT_TRUE ((earlierSavesFirst ? x : y).save());
+            EXPECT_TRUE ((earlierSavesFirst ? y : x).save());
+
+            const auto expected = c.later.value != nullptr ? std::optional<juce::String> (c.later.value) : std::nullopt;
+            EXPECT_EQ (valueOnDisk (file, "theme"), expected);
+            EXPECT_EQ (SettingsFile (file).getValue ("theme", "(none)"), expected.value_or ("(none)"));
+        }
+    }
+}
+
+// A change that could not be written (the file was read-only) is written later unless its key was
+// written after the change was made: by another process of this version, whose saves mark what
+// they write, or by an older version, which rewrites the whole file without marks. Until it is
+// written, openings show it only while it still holds.
+TEST_F (SettingsFileTest, AKeptChangeGivesWayToALaterWriteOfItsKey)
+{
+    const juce::String markedByAnother = "<PROPERTIES><VALUE name=\"theme\" val=\"dark\" mark=\"another.1\"/>"
+                                         "<VALUE name=\"windowScale\" val=\"1.5\" mark=\"another.1\"/></PROPERTIES>";
+    const std::optional<juce::String> absent;
+
+    struct Case
+    {
+        const char* name;
+        const char* change;                  // the kept change of theme; null: removed
+        const char* writtenSince;            // the file's text before the kept change is written; null: as it was
+        std::optional<juce::String> theme;   // on disk in the end
+    };
+
+    const Case cases[] = {
+        { "nobody wrote it", "light", nullptr, juce::String ("light") },
+        { "another process wrote another key", "light",
+          "<PROPERTIES><VALUE name=\"theme\" val=\"dark\" mark=\"another.1\"/><VALUE name=\"windowScale\" val=\"2\" mark=\"another.2\"/></PROPERTIES>",
+          juce::String ("light") },
+        { "another process set it back", "light",
+          "<PROPERTIES><VALUE name=\"theme\" val=\"dark\" mark=\"another.2\"/><VALUE name=\"windowScale\" val=\"1.5\" mark=\"another.1\"/></PROPERTIES>",
+          juce::String ("dark") },
+        { "another process removed it", "light",
+          "<PROPERTIES><REMOVED name=\"theme\" mark=\"another.2\"/><VALUE name=\"windowScale\" val=\"1.5\" mark=\"another.1\"/></PROPERTIES>",
+          absent },
+        { "an older version rewrote the file, the key as it was", "light",
+          "<PROPERTIES><VALUE name=\"theme\" val=\"dark\"/><VALUE name=\"windowScale\" val=\"1.5\"/></PROPERTIES>", juce::String ("light") },
+        { "an older version changed it", "light",
+          "<PROPERTIES><VALUE name=\"theme\" val=\"contrast\"/><VALUE name=\"windowScale\" val=\"1.5\"/></PROPERTIES>", juce::String ("contrast") },
+        { "an older version removed it", "light", "<PROPERTIES><VALUE name=\"windowScale\" val=\"1.5\"/></PROPERTIES>", absent },
+        { "removed, nobody wrote it", nullptr, nullptr, absent },
+        { "removed, another process set it back", nullptr,
+          "<PROPERTIES><VALUE name=\"theme\" val=\"dark\" mark=\"another.2\"/><VALUE name=\"windowScale\" val=\"1.5\" mark=\"another.1\"/></PROPERTIES>",
+          juce::String ("dark") },
+    };
+
+    int row = 0;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+
+        // A file of its own for each row: changes not written are kept by the file's path.
+        file = folder.getChildFile ("Row" + juce::String (++row) + ".settings");
+        ASSERT_TRUE (file.replaceWithText (markedByAnother, false, false, nullptr));
+        ASSERT_EQ (::chmod (file.getFullPathName().toRawUTF8(), 0444), 0);
+
+        {
+            SettingsFile settings (file);
+
+            if (c.change != nullptr)
+                settings.setValue ("theme", c.change);
+            else
+                settings.removeValue ("theme");
+
+            EXPECT_FALSE (settings.save());
+        }
+
+        ASSERT_EQ (::chmod (file.getFullPathName().toRawUTF8(), 0644), 0);
+
+        if (c.writtenSince != nullptr)
+        {
+            ASSERT_TRUE (file.replaceWithText (c.writtenSince, false, false, nullptr));
+        }
+
+        EXPECT_EQ (SettingsFile (file).getValue ("theme", "(none)"), c.theme.value_or ("(none)")) << "an opening before the write";
+        EXPECT_TRUE (SettingsFile::writeKept (file, 0));
+
+        EXPECT_EQ (valueOnDisk (file, "theme"), c.theme);
+        EXPECT_EQ (SettingsFile (file).getValue ("theme", "(none)"), c.theme.value_or ("(none)"));
+        EXPECT_TRUE (valueOnDisk (file, "windowScale").has_value());
+    }
+}
+
+// A change made while the file could not be read (nothing tells what it held then) is written
+// once the file can be read, unless another process has written its key by then.
+TEST_F (SettingsFileTest, AChangeMadeWhileTheFileWasUnreadableGivesWayOnlyToAWriteOfAnotherProcess)
+{
+    struct Case { const char* name; const char* textThen; std::optional<juce::String> theme; };   // text null: removed
+    const Case cases[] = {
+        { "the file was removed", nullptr, juce::String ("light") },
+        { "another process wrote the file anew", "<PROPERTIES><VALUE name=\"theme\" val=\"dark\" mark=\"another.1\"/></PROPERTIES>",
+          juce::String ("dark") },
+    };
+
+    int row = 0;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        file = folder.getChildFile ("Row" + juce::String (++row) + ".settings");
+        ASSERT_TRUE (file.replaceWithText ("theme=dark", false, false, nullptr));
+
+        {
+            SettingsFile settings (file);
+            ASSERT_FALSE (settings.wasReadable());
+            settings.setValue ("theme", "light");
+            EXPECT_FALSE (settings.save());
+        }
+
+        if (c.textThen != nullptr)
+        {
+            ASSERT_TRUE (file.replaceWithText (c.textThen, false, false, nullptr));
+        }
+        else
+        {
+            ASSERT_TRUE (file.deleteFile());
+        }
+
+        EXPECT_TRUE (SettingsFile::writeKept (file, 0));
+        EXPECT_EQ (valueOnDisk (file, "theme"), c.theme);
+    }
+}
+
+// A file of the previous release (no marks) is read and updated, and what a save writes now
+// reads as the same values in JUCE's PropertiesFile, which reads only the VALUE elements' names
+// and texts, as the previous release does.
+TEST_F (SettingsFileTest, FilesOfThePreviousReleaseAreUpdatedAndWhatASaveWritesReadsInJuce)
+{
+    ASSERT_TRUE (file.replaceWithText (validSettings, false, false, nullptr));
+
+    {
+        SettingsFile settings (file);
+        EXPECT_TRUE (settings.wasReadable());
+        EXPECT_EQ (settings.getValue ("theme"), "light");
+        settings.setValue ("theme", "dark");
+        settings.removeValue ("windowScale");
+        settings.setValue ("badgeScale", 0.75);
+        ASSERT_TRUE (settings.save());
+    }
+
+    juce::StringPairArray expected (false);
+    expected.set ("theme", "dark");
+    expected.set ("badgeScale", "0.75");
+
+    SettingsFile reread (file);
+    EXPECT_EQ (reread.getAllProperties(), expected);
+
+    juce::PropertiesFile::Options options;
+    options.storageFormat = juce::PropertiesFile::storeAsXML;
+    juce::PropertiesFile juceReading (file, options);
+    EXPECT_EQ (juceReading.getAllProperties(), expected) << file.loadFileAsString();
 }
 } // namespace
