@@ -483,6 +483,74 @@ TEST (EditorWindow, KeepsItsWindowScaleInTheUsersSettingsFolder)
     EXPECT_TRUE (strays.isEmpty()) << strays.getFirst().getFullPathName();
 }
 
+// A window scale that could not be saved (the settings file was read-only) is saved when the
+// plug-in's last instance closes, unless another host saved the scale after it was chosen: the
+// user's later choice there stays. The other host is played by writing the file as a save of
+// this version writes it, its entry marked by that save.
+TEST (EditorWindow, AScaleThatCouldNotBeSavedGivesWayToALaterChoiceOfAnotherHost)
+{
+    const auto settings = makerSettingsFile ("Tessaline.settings");
+    const auto fileWithScale = [] (const juce::String& scale, const juce::String& mark)
+    {
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<PROPERTIES>\n  <VALUE name=\"windowScale\" val=\"" + scale + "\""
+               + (mark.isEmpty() ? juce::String() : " mark=\"" + mark + "\"") + "/>\n</PROPERTIES>\n";
+    };
+
+    const auto savedScale = [&settings]
+    {
+        if (const auto xml = juce::parseXML (settings))
+            for (const auto* entry : xml->getChildWithTagNameIterator ("VALUE"))
+                if (entry->getStringAttribute ("name") == "windowScale")
+                    return entry->getStringAttribute ("val");
+
+        return juce::String();
+    };
+
+    const juce::String earlierScale = "1.0", otherHostsScale = "1.2";
+
+    for (const bool otherHostChoosesLater : { false, true })
+    {
+        SCOPED_TRACE (otherHostChoosesLater ? "another host chooses later" : "nobody chooses later");
+        settings.setReadOnly (false);
+        ASSERT_TRUE (settings.getParentDirectory().createDirectory());
+        ASSERT_TRUE (settings.replaceWithText (fileWithScale (earlierScale, {}), false, false, nullptr));
+
+        {
+            auto plugin = loadBundle();
+            ASSERT_NE (plugin, nullptr);
+            ASSERT_TRUE (settings.setReadOnly (true));
+
+            {
+                HostWindow window (plugin->getInstance());
+                ASSERT_NE (window.getEditor(), nullptr);
+                window.getEditor()->setSize (900, 637);
+                pumpFor (100);
+            }
+
+            EXPECT_EQ (savedScale(), earlierScale) << "a read-only file is not written";
+            ASSERT_TRUE (settings.setReadOnly (false));
+
+            if (otherHostChoosesLater)
+            {
+                ASSERT_TRUE (settings.replaceWithText (fileWithScale (otherHostsScale, "0123456789abcdef-1.1"), false, false, nullptr));
+            }
+        }
+
+        // The instance has closed, the last of this program's.
+        if (otherHostChoosesLater)
+        {
+            EXPECT_EQ (savedScale(), otherHostsScale) << settings.loadFileAsString();
+        }
+        else
+        {
+            EXPECT_NEAR (savedScale().getDoubleValue(), 900.0 / 1080.0, 0.01) << settings.loadFileAsString();
+        }
+    }
+
+    // The design size for the next test.
+    settings.deleteFile();
+}
+
 // The hosted editor's update check, against a feed served on this machine: the bundle reads the
 // loopback origin from its test seam (LARKHOLLOW_TEST_FEED_ORIGIN, honoured only for
 // http://127.0.0.1:<port>), asks once, and shows the lit "Update 1.2.0" button at its place.
