@@ -7,6 +7,7 @@
 #include "support/LoopbackHttpServer.h"
 #include "support/MessagePump.h"
 #include "support/PrivateHome.h"
+#include "support/SettingsOnDisk.h"
 
 #include <gtest/gtest.h>
 
@@ -496,15 +497,7 @@ TEST (EditorWindow, AScaleThatCouldNotBeSavedGivesWayToALaterChoiceOfAnotherHost
                + (mark.isEmpty() ? juce::String() : " mark=\"" + mark + "\"") + "/>\n</PROPERTIES>\n";
     };
 
-    const auto savedScale = [&settings]
-    {
-        if (const auto xml = juce::parseXML (settings))
-            for (const auto* entry : xml->getChildWithTagNameIterator ("VALUE"))
-                if (entry->getStringAttribute ("name") == "windowScale")
-                    return entry->getStringAttribute ("val");
-
-        return juce::String();
-    };
+    const auto savedScale = [&settings] { return valueOnDisk (settings, "windowScale").value_or (juce::String()); };
 
     const juce::String earlierScale = "1.0", otherHostsScale = "1.2";
 
