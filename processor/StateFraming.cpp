@@ -106,25 +106,25 @@ bool isNameCharacter (juce::uint8 c) noexcept
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '.';
 }
 
-// A type or property name as JUCE's stream reader takes it: bytes up to a zero. Only a short name
-// of plain characters is accepted: every name becomes an identifier in JUCE's global pool.
-bool readName (PartReader& in)
+// A type or property name as JUCE's stream reader takes it: bytes up to a zero, of which the
+// first, c, is in the part already. Only a short name of plain characters is accepted: every name
+// becomes an identifier in JUCE's global pool.
+bool readNameFrom (PartReader& in, juce::uint8 c)
 {
-    for (int i = 0; i <= StateFraming::maxPrivateNameBytes; ++i)
+    for (int i = 0;; ++i)
     {
-        juce::uint8 c = 0;
-
-        if (! in.appendByte (c))
-            return false;
-
         if (c == 0)
             return i > 0;
 
-        if (! isNameCharacter (c))
+        if (! isNameCharacter (c) || i == StateFraming::maxPrivateNameBytes || ! in.appendByte (c))
             return false;
     }
+}
 
-    return false;
+bool readName (PartReader& in)
+{
+    juce::uint8 first = 0;
+    return in.appendByte (first) && readNameFrom (in, first);
 }
 
 // A compressed integer that is not negative, read as JUCE's readCompressedInt reads it.
@@ -204,12 +204,13 @@ bool readValue (PartReader& in)
     }
 }
 
-// JUCE's private data: a value tree with a type, a few properties and no children.
-bool readPrivateData (PartReader& in)
+// JUCE's private data: a value tree with a type, a few properties and no children; the first
+// byte of its type is in the part already.
+bool readPrivateDataFrom (PartReader& in, juce::uint8 first)
 {
     int numProperties = 0, numChildren = 0;
 
-    if (! readName (in) || ! readCount (in, numProperties) || numProperties > StateFraming::maxPrivateProperties)
+    if (! readNameFrom (in, first) || ! readCount (in, numProperties) || numProperties > StateFraming::maxPrivateProperties)
         return false;
 
     for (int i = 0; i < numProperties; ++i)
@@ -233,14 +234,24 @@ juce::int64 littleEndianInt64 (const juce::uint8* bytes) noexcept
 bool readTrailerAfterItsZero (PartReader& in)
 {
     const auto privateStart = in.size();
+    juce::uint8 first = 0;
 
-    if (! readPrivateData (in))
+    if (! in.appendByte (first))
         return false;
 
-    const auto privateBytes = (juce::int64) (in.size() - privateStart);
-    const auto lengthStart = in.size();
+    // A processor with a bypass parameter of its own gets no private data from JUCE's client: the
+    // length, 0, follows at once. Private data never starts with a zero byte, as its type has a
+    // name.
+    const bool noPrivateData = first == 0;
 
-    if (! in.append (trailerWordBytes) || littleEndianInt64 (in.at (lengthStart)) != privateBytes)
+    if (! noPrivateData && ! readPrivateDataFrom (in, first))
+        return false;
+
+    const auto lengthStart = noPrivateData ? privateStart : in.size();
+    const auto privateBytes = (juce::int64) (lengthStart - privateStart);
+
+    if (! in.append ((juce::int64) (lengthStart + trailerWordBytes - in.size()))
+        || littleEndianInt64 (in.at (lengthStart)) != privateBytes)
         return false;
 
     const auto markStart = in.size();

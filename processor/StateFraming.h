@@ -9,8 +9,9 @@
     of it. A saved state is the plug-in's blob (the magic "VC2!", a 32-bit little-endian text
     length n, n bytes of text without a zero byte, one zero byte), then, as JUCE's VST3 client
     appends it, a trailer: a 64-bit 0, JUCE's private data (a value tree as JUCE writes it: a
-    type, a few properties of plain values, no children), the 64-bit length of that private data
-    and the 15 bytes "JUCEPrivateData". A blob followed by anything that does not start with eight
+    type, a few properties of plain values, no children; or nothing at all, as JUCE writes for a
+    processor with a bypass parameter of its own), the 64-bit length of that private data and the
+    15 bytes "JUCEPrivateData". A blob followed by anything that does not start with eight
     zero bytes, or by nothing, is a state without the trailer, as older clients wrote it; what
     follows it is not the plug-in's.
 

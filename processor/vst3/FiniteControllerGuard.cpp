@@ -73,7 +73,21 @@ tresult PLUGIN_API FiniteControllerGuard::terminate()                   { return
 
 tresult PLUGIN_API FiniteControllerGuard::setComponentState (IBStream* state)
 {
-    return HostStreamCopy::loadState (state, [this] (IBStream* memory) { return controller->setComponentState (memory); });
+    // JUCE's controller reads no byte of the stream: it takes every value from the processor, which
+    // has taken its state (or refused it) by now. So it is brought in step whatever the stream
+    // holds, also where the stream is not rewound after the component read it, or is damaged; the
+    // answer still tells a stream whose part the framing refuses. It never sees the host's bytes.
+    bool inStep = false;
+    const auto answer = HostStreamCopy::loadState (state, [this, &inStep] (IBStream* memory)
+    {
+        inStep = true;
+        return controller->setComponentState (memory);
+    });
+
+    if (! inStep)
+        controller->setComponentState (owned (new MemoryStream()));
+
+    return answer;
 }
 
 tresult PLUGIN_API FiniteControllerGuard::setState (IBStream* state)

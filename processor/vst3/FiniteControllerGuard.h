@@ -14,7 +14,8 @@
 //  - a text whose value is not finite is not read (getParamValueByString answers kResultFalse);
 //  - a conversion of a value that is not finite converts the parameter's default instead, and a
 //    normalised value handed out lies within 0..1;
-//  - states go between the host's stream and JUCE's controller through a HostStreamCopy.
+//  - states go between the host's stream and JUCE's controller through a HostStreamCopy;
+//  - after setComponentState the controller shows the processor's values, whatever the stream held.
 //
 // The host's message thread, as the VST3 rules have every call of an edit controller.
 class FiniteControllerGuard final : public Vst3Object<Steinberg::Vst::IEditController,

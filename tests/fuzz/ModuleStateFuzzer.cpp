@@ -2,10 +2,11 @@
 // our module's guards in front of it and the plug-in's own reader, as a host reaches them. The
 // module of this build (instrumented like everything else here) is loaded once, with one audio
 // module and its edit controller, reused for every input as a host reuses an instance. Each input
-// goes to IComponent::setState and then to IEditController::setComponentState, as a host loads a
-// project. The calls return (libFuzzer's time-out bounds them); a refused state leaves the saved
-// state byte for byte as it was, JUCE's Bypass included; an accepted one leaves a saved state
-// that loads again and then saves the same bytes.
+// goes to IComponent::setState and then, in the same stream where the component left it, to
+// IEditController::setComponentState, as many hosts load a project. The calls return (libFuzzer's
+// time-out bounds them); the controller then shows the values the processor holds, whatever the
+// bytes; a refused state leaves the saved state byte for byte as it was, JUCE's Bypass included;
+// an accepted one leaves a saved state that loads again and then saves the same bytes.
 //
 // The module carries its own copy of JUCE, which our logger does not reach: it writes its
 // assertions to std::cerr, where they are watched for and stop the program too.
@@ -150,9 +151,17 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     auto& module = *host();
 
     const auto before = saveOrFail (module, "before the load", data, size);
-    const auto loaded = module.loadIntoComponent (data, size);
-    module.loadIntoController (data, size);
+    const auto loaded = module.loadIntoBothUnrewound (data, size);
     const auto after = saveOrFail (module, "after the load", data, size);
+
+    // The processor's values, as the controller shows them once handed the module's own state.
+    const auto shown = module.controllerValues();
+    module.loadIntoController (after.getData(), after.getSize());
+
+    if (module.controllerValues() != shown)
+        FuzzEnvironment::fail ("after setState answered " + describeAnswer (loaded)
+                                   + ", the controller showed other values than the processor holds",
+                               data, size);
 
     if (loaded != Steinberg::kResultOk)
     {

@@ -224,6 +224,30 @@ tresult Vst3ModuleHost::loadIntoController (const void* data, size_t numBytes)
     return controller->setComponentState (streamOf (bytes));
 }
 
+tresult Vst3ModuleHost::loadIntoBothUnrewound (const void* data, size_t numBytes)
+{
+    juce::MemoryBlock bytes (data, numBytes);
+    const auto stream = streamOf (bytes);
+    const auto answer = component->setState (stream);
+    controller->setComponentState (stream);
+    return answer;
+}
+
+std::vector<double> Vst3ModuleHost::controllerValues()
+{
+    std::vector<double> values;
+
+    for (int32 i = 0; i < controller->getParameterCount(); ++i)
+    {
+        Vst::ParameterInfo info {};
+
+        if (controller->getParameterInfo (i, info) == kResultOk)
+            values.push_back (controller->getParamNormalized (info.id));
+    }
+
+    return values;
+}
+
 tresult Vst3ModuleHost::saveComponent (juce::MemoryBlock& saved)
 {
     const auto stream = owned (new MemoryStream());

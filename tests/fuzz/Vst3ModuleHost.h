@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <vector>
 
 /*  A VST3 host reduced to what saving and loading a plug-in's state needs, on the SDK's own
     interfaces and nothing of JUCE's hosting: it loads a bundle's module as a host does
@@ -44,6 +45,14 @@ public:
 
     /** IEditController::setComponentState with a stream of memory holding the bytes. */
     Steinberg::tresult loadIntoController (const void* data, size_t numBytes);
+
+    /** As many hosts load a project: one stream of memory holding the bytes goes to
+        IComponent::setState and then, where the component left it, to
+        IEditController::setComponentState. Answers what the component answers. */
+    Steinberg::tresult loadIntoBothUnrewound (const void* data, size_t numBytes);
+
+    /** The normalised value the controller shows for each of its parameters, in its order. */
+    std::vector<double> controllerValues();
 
     /** IComponent::getState into a stream of memory; saved receives what it wrote (also on a
         refusal). */

@@ -137,6 +137,8 @@ TEST (StateFraming, FindsThePartAndNothingBeyondIt)
 
     const auto hostBytes = text ("HOSTDATA and more");
     const auto withTrailer = join ({ blob, trailerOf (privateDataOf (bypassTree (true))) });
+    // What JUCE's client writes for a processor with a bypass parameter of its own.
+    const auto withEmptyTrailer = join ({ blob, trailerOf ({}) });
 
     const struct
     {
@@ -152,6 +154,8 @@ TEST (StateFraming, FindsThePartAndNothingBeyondIt)
         { "a count written in more bytes than it needs",
           join ({ blob, trailerOf (privateWith (join ({ bytes ({ 2, 1, 0 }), bypassName(), trueValue() }))) }),
           join ({ blob, trailerOf (privateWith (join ({ bytes ({ 2, 1, 0 }), bypassName(), trueValue() }))) }), 0 },
+        { "a trailer without private data", withEmptyTrailer, withEmptyTrailer, 0 },
+        { "a trailer without private data, followed by the host's bytes", join ({ withEmptyTrailer, hostBytes }), withEmptyTrailer, 0 },
         { "the blob alone", blob, blob, 0 },
         { "the blob alone, followed by the host's bytes", join ({ blob, hostBytes }), blob, 8 },
         { "the blob alone, followed by three bytes", join ({ blob, text ("abc") }), blob, 3 },
@@ -172,10 +176,14 @@ TEST (StateFraming, FindsThePartAndNothingBeyondIt)
             continue;
 
         // JUCE's client takes the private data's length from before the mark and reads the tree
-        // from there: it must end exactly where the length says.
+        // from there, unless the length is 0: it must end exactly where the length says.
         const auto& part = c.part;
         const auto lengthAt = part.getSize() - (size_t) StateFraming::trailerMarkBytes - sizeof (juce::int64);
         const auto privateBytes = (size_t) juce::ByteOrder::littleEndianInt64 (part.begin() + lengthAt);
+
+        if (privateBytes == 0)
+            continue;
+
         juce::MemoryInputStream privateData (part.begin() + lengthAt - privateBytes, privateBytes, false);
         const auto tree = juce::ValueTree::readFromStream (privateData);
         EXPECT_TRUE (tree.isValid()) << c.name;
@@ -229,6 +237,9 @@ TEST (StateFraming, RefusesWhatDoesNotAddUp)
         { "another mark", join ({ blob, juce::MemoryBlock (trailer.getData(), trailer.getSize() - 1), text ("b") }) },
         { "a trailer cut short", join ({ blob, juce::MemoryBlock (trailer.getData(), trailer.getSize() - 1) }) },
         { "a trailer of zeros only", join ({ blob, juce::MemoryBlock (64, true) }) },
+        { "no private data, a length of one", join ({ blob, trailerOf ({}, 1) }) },
+        { "no private data, a length of the whole trailer", join ({ blob, trailerOf ({}, 31) }) },
+        { "no private data, the trailer cut short", join ({ blob, juce::MemoryBlock (trailerOf ({}).getData(), 30) }) },
         { "an empty type", withPrivate (join ({ bytes ({ 0 }), bytes ({ 0 }), noChildren() })) },
         { "a type with a space", withPrivate (join ({ text ("JUCE Data"), bytes ({ 0, 0 }), noChildren() })) },
         { "a type too long", withPrivate (join ({ text (longName.toRawUTF8()), bytes ({ 0, 0 }), noChildren() })) },

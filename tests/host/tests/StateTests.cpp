@@ -388,6 +388,102 @@ TEST (PluginState, LoadsWholeFromEveryStreamAHostMayHandOver)
     }
 }
 
+// A host hands one stream to the component and then to the controller, often without rewinding
+// it in between, and the stream may hold the host's own data around the plug-in's part, or be
+// damaged, empty or missing. JUCE's controller takes every value from the processor, never from
+// the stream: whatever the stream, the controller shows what the processor holds afterwards, so
+// that the host's display and automation show what is heard. Each row starts with the processor
+// holding the edited state and the controller still showing the values from before.
+TEST (PluginState, TheControllerShowsWhatTheProcessorHoldsWhateverTheStream)
+{
+    auto source = loadBundle();
+    ASSERT_NE (source, nullptr);
+    applyEdits (source->getController(), true);
+    const auto saved = source->getController().saveComponentState();
+    ASSERT_TRUE (saved.has_value());
+    const auto savedValues = settableValues (source->getController());
+    const auto trailer = readWrapperData (*saved);
+    ASSERT_TRUE (trailer.has_value());
+    const auto blobAlone = juce::MemoryBlock (saved->getData(), saved->getSize() - trailer->getSize());
+
+    auto damaged = *saved;
+    damaged[4] = (char) (damaged[4] + 1);   // the text's length one too large
+
+    constexpr Steinberg::int64 bytesBefore = 64, bytesAfter = 200;
+    const auto around = [] (Steinberg::int64 before, Steinberg::int64 after, bool seekable = true)
+    {
+        ScriptedStream::Behaviour b;
+        b.hostBytesBefore = before;
+        b.hostBytesAfter = after;
+        b.seekable = seekable;
+        return b;
+    };
+
+    enum class Hand { unrewound, rewound, aStreamOfItsOwn, null };
+
+    const struct
+    {
+        const char* name;
+        const juce::MemoryBlock& contents;
+        ScriptedStream::Behaviour behaviour;
+        Hand hand;
+    } cases[] = {
+        { "host data after, not rewound", *saved, around (0, bytesAfter), Hand::unrewound },
+        { "host data after, rewound", *saved, around (0, bytesAfter), Hand::rewound },
+        { "without JUCE's trailer, host data after, not rewound", blobAlone, around (0, bytesAfter), Hand::unrewound },
+        { "without JUCE's trailer, host data after, rewound", blobAlone, around (0, bytesAfter), Hand::rewound },
+        { "host data before and after, not rewound", *saved, around (bytesBefore, bytesAfter), Hand::unrewound },
+        { "host data before and after, rewound", *saved, around (bytesBefore, bytesAfter), Hand::rewound },
+        { "host data before, not rewound", *saved, around (bytesBefore, 0), Hand::unrewound },
+        { "host data before, rewound", *saved, around (bytesBefore, 0), Hand::rewound },
+        { "at its end, not seekable", *saved, around (0, 0, false), Hand::unrewound },
+        { "damaged", damaged, {}, Hand::aStreamOfItsOwn },
+        { "empty", {}, {}, Hand::aStreamOfItsOwn },
+        { "null", {}, {}, Hand::null },
+    };
+
+    auto plugin = loadBundle();
+    ASSERT_NE (plugin, nullptr);
+    auto& controller = plugin->getController();
+    const auto fresh = controller.saveComponentState();
+    ASSERT_TRUE (fresh.has_value());
+    const auto freshValues = settableValues (controller);
+    ASSERT_NE (freshValues, savedValues);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_TRUE (controller.loadComponentState (*fresh));
+        ASSERT_EQ (controller.getComponent().setState (plainStream (*saved)), Steinberg::kResultOk);
+
+        // The component restores the state, or refuses it and keeps the one it holds.
+        const auto stream = Steinberg::owned (new ScriptedStream (c.contents, c.behaviour));
+        controller.getComponent().setState (c.hand == Hand::null ? nullptr : stream.get());
+
+        if (c.hand == Hand::rewound)
+        {
+            ASSERT_EQ (stream->seek (c.behaviour.hostBytesBefore, Steinberg::IBStream::kIBSeekSet, nullptr), Steinberg::kResultOk);
+        }
+
+        const auto ownStream = Steinberg::owned (new ScriptedStream (c.contents, c.behaviour));
+        auto* handed = c.hand == Hand::null ? nullptr : c.hand == Hand::aStreamOfItsOwn ? ownStream.get() : stream.get();
+        const auto answer = controller.getEditController().setComponentState (handed);
+
+        EXPECT_EQ (controller.saveComponentState(), *saved);
+        EXPECT_EQ (settableValues (controller), savedValues);
+
+        if (c.hand == Hand::rewound || c.hand == Hand::null)
+        {
+            EXPECT_NE (answer, Steinberg::kResultFalse);
+        }
+
+        if (c.hand == Hand::aStreamOfItsOwn)
+        {
+            EXPECT_EQ (answer, Steinberg::kResultFalse) << "a damaged stream is still refused";
+        }
+    }
+}
+
 // A project damaged on disk or in transfer: one length of the state that no longer adds up, or
 // JUCE's own data claiming more than its bytes hold. Each is refused at once and changes nothing,
 // JUCE's Bypass included; JUCE's client, handed such a state, reads outside its buffer or loops
@@ -454,6 +550,15 @@ TEST (PluginState, RefusesAStateWhoseLengthsDoNotAddUp)
     withChild.writeToStream (childData);
 
     const auto blobAlone = juce::MemoryBlock (saved->getData(), stateBytes - trailer->getSize());
+
+    // What JUCE's client writes for a processor with a bypass parameter of its own, as a later
+    // version may have: its trailer without private data.
+    juce::MemoryOutputStream emptyTrailer;
+    emptyTrailer.write (blobAlone.getData(), blobAlone.getSize());
+    emptyTrailer.writeInt64 (0);
+    emptyTrailer.writeInt64 (0);
+    emptyTrailer.write ("JUCEPrivateData", markBytes);
+
     const auto fromALaterVersion = replaceStateText (*saved, savedText->replace ("badge=\"0\"", "badge=\"0\" later=\"1\"")
                                                                        .replace ("</Tessaline>", "<LATER a=\"b\"/></Tessaline>"));
     ASSERT_TRUE (fromALaterVersion.has_value());
@@ -477,6 +582,7 @@ TEST (PluginState, RefusesAStateWhoseLengthsDoNotAddUp)
         { "private data claiming 2^31 - 1 properties", withPrivateData (endlessProperties.getMemoryBlock()), Outcome::refused },
         { "private data with a child", withPrivateData (childData.getMemoryBlock()), Outcome::refused },
         { "the plug-in's blob alone", blobAlone, Outcome::restoresKeepingBypass },
+        { "JUCE's trailer without private data", emptyTrailer.getMemoryBlock(), Outcome::restoresKeepingBypass },
         { "parts a later version adds", *fromALaterVersion, Outcome::restores },
     };
 
