@@ -155,8 +155,13 @@ bool SettingsChanges::stillHolds (const Change& change, const Entry& now)
         if (change.seen.has_value() && change.seen->mark == now.mark)
             return true;
 
-        const auto writtenAt = ownMoment (now.mark);
-        return writtenAt.has_value() && *writtenAt < change.moment;
+        // Of two changes of this process, the later wins. Another process's mark is a write the
+        // change did not see, so a later one, unless the change saw nothing of the file: then
+        // nothing tells which came first, and the change is the only choice known.
+        if (const auto writtenAt = ownMoment (now.mark))
+            return *writtenAt < change.moment;
+
+        return ! change.seen.has_value();
     }
 
     // A writer that sets no marks drops those of every key, so only the entry itself can tell

@@ -26,6 +26,12 @@ using SettingsValues = std::vector<std::pair<juce::String, juce::String>>;
     that sets no marks (it rewrites the whole file without them) are judged by presence and value
     alone. Of two changes of one key combined into one object, the later wins.
 
+    What a change saw is what the file held when it was made or, when the file could not be read
+    then, what this process last read of it (see LastReadSettings): a write after that read is the
+    later choice. A change of a file this process never read saw nothing; nothing tells whether
+    another process wrote its key before or after it, so it is the only choice known and gives
+    way only to a later change of this process.
+
     The work of every operation grows with the number of changes and entries it is given, never
     with their product. Any thread but the audio thread; an object is used on one thread at a
     time.
@@ -48,12 +54,12 @@ public:
 
     SettingsChanges() = default;
 
-    /** Records that the key was set to the value, now, when the file held seen for the key; null
-        when the file could not be read. */
+    /** Records that the key was set to the value, now, when the file held seen for the key, as
+        far as this process knows (see above); null when the process never read the file. */
     void set (const juce::String& key, const juce::String& value, const Entry* seen);
 
-    /** Records that the key was removed, now, when the file held seen for the key; null when the
-        file could not be read. */
+    /** Records that the key was removed, now, when the file held seen for the key, as far as this
+        process knows (see above); null when the process never read the file. */
     void remove (const juce::String& key, const Entry* seen);
 
     /** Takes over every change of other that was made after this object's change of that key. */
@@ -66,8 +72,8 @@ public:
     bool isEmpty() const noexcept { return byKey.empty(); }
 
     /** Takes out, and returns, the changes whose key the file was written at since the change was
-        made (see above), given what the file holds now. A change made while the file could not be
-        read gives way only to a mark that is not an earlier one of this process's. */
+        made (see above), given what the file holds now. A change that saw nothing of the file
+        gives way only to a mark of this process's for a later change. */
     SettingsChanges takeOutdated (const Entries& fileNow);
 
     /** Applies the changes to entries, each with its write mark: set keys take their new value in
@@ -84,7 +90,7 @@ private:
         juce::String value;
         bool removed = false;
         juce::uint64 moment = 0;
-        std::optional<Entry> seen;   // none: the file could not be read
+        std::optional<Entry> seen;   // none: the process never read the file
     };
 
     void record (const juce::String& key, Change change);

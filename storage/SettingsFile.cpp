@@ -1,5 +1,6 @@
 #include "storage/SettingsFile.h"
 
+#include "storage/LastReadSettings.h"
 #include "storage/PendingSettings.h"
 #include "storage/SettingsLock.h"
 #include "storage/XmlTextGuard.h"
@@ -239,6 +240,21 @@ namespace
         return parseEntries (static_cast<const char*> (data.getData()), data.getSize(), entries);
     }
 
+    // readEntries, recording what a read that succeeded gave as this process's last read of the
+    // file, the read and its record one step (see LastReadSettings).
+    Reading readAndRecord (const juce::File& file, Entries& entries)
+    {
+        auto outcome = Reading::unreadable;
+
+        LastReadSettings::readAndRecord (file, entries, [&] (Entries& read)
+        {
+            outcome = readEntries (file, read);
+            return outcome != Reading::unreadable;
+        });
+
+        return outcome;
+    }
+
     // Records of removed keys only keep older changes from bringing a key back; when the entries
     // would be too many to read back, the first of them in the file go, so that the values can
     // still be written.
@@ -410,7 +426,7 @@ namespace
 
             // A file that exists but cannot be read may hold settings this code cannot see: it stays.
             if (fileLock.isLocked())
-                outcome.readable = readEntries (file, entries) != Reading::unreadable;
+                outcome.readable = readAndRecord (file, entries) != Reading::unreadable;
 
             if (outcome.readable.value_or (false))
             {
@@ -434,6 +450,7 @@ namespace
 
                 if (outcome.written)
                 {
+                    LastReadSettings::recordWritten (file, outcome.entries);
                     PendingSettings::forget (file, kept);
                 }
                 else
@@ -458,7 +475,7 @@ SettingsFile::SettingsFile (juce::File fileToUse)
     : juce::PropertySet (false), file (std::move (fileToUse))
 {
     SettingsChanges::Entries entries;
-    readable = readEntries (file, entries) != Reading::unreadable;
+    readable = readAndRecord (file, entries) != Reading::unreadable;
     show (std::move (entries), readable);
 }
 
@@ -553,20 +570,31 @@ void SettingsFile::recordChanges()
 
     // What the file holds for each key now, when the change is made, and not what this object
     // read at its opening: a change made after another process wrote the key is a later choice.
-    // Readers take no lock; the file holds a few hundred bytes.
+    // Readers take no lock of the file's; the file holds a few hundred bytes. When it cannot be
+    // read, the change saw what this process last read of it, so that a write of the key after
+    // that read is the later choice; when the process never read it, the change saw nothing.
     SettingsChanges::Entries entries;
-    const auto fileReadable = readEntries (file, entries) != Reading::unreadable;
+    std::optional<SettingsChanges::Entries> lastRead;
+    const SettingsChanges::Entries* known = &entries;
+
+    if (readAndRecord (file, entries) == Reading::unreadable)
+    {
+        lastRead = LastReadSettings::get (file);
+        known = lastRead.has_value() ? &*lastRead : nullptr;
+    }
+
     std::unordered_map<juce::String, const SettingsChanges::Entry*> onDisk;
 
-    for (const auto& [key, entry] : entries)
-        onDisk[key] = &entry;
+    if (known != nullptr)
+        for (const auto& [key, entry] : *known)
+            onDisk[key] = &entry;
 
     const SettingsChanges::Entry absent;
 
     for (const auto& change : made)
     {
         const auto found = onDisk.find (change.key);
-        const auto* seen = ! fileReadable ? nullptr : found != onDisk.end() ? found->second : &absent;
+        const auto* seen = known == nullptr ? nullptr : found != onDisk.end() ? found->second : &absent;
 
         if (change.removed)
             changes.remove (change.key, seen);

@@ -25,20 +25,25 @@
     Every value set and every key removed through the object is recorded as a change of its own,
     at the moment it is made, together with what the file holds for the key at that moment: a
     value set back to what the file holds is a change too, only setting the value the object
-    already shows is none. A save is one step for every process of the user (see SettingsLock):
-    it reads the file anew, applies the changes of this process that are not written yet, then
-    this object's, the later of two changes of one key winning, and writes the result, so keys
-    that others changed meanwhile stay as they left them; the object then holds what a new opening
-    reads. A change whose key another process or thread wrote after the change was made is not
-    applied but dropped: the later choice stays (see SettingsChanges for how that is told without
-    a clock). It waits at most maxLockWaitMs for another writer. A file unreadable at that moment
-    is never replaced, a read-only one never written and never made writable; a text that would
-    not read back as written (more than maxFileBytes or maxEntries) is not written either.
-    Changes that could not be written, for these reasons or because the wait ran out, are kept
-    for the rest of the process (PendingSettings): every later opening of the file reads them
-    over what is on disk, every later save writes them along, the message thread tries again on
-    its own, and the end of the process's last SettingsUser writes them with a bounded wait, all
-    without a word to the user, and all under the same rule.
+    already shows is none. While the file cannot be read, what it holds is taken to be what this
+    process last read of it, what its own last save left there included (see LastReadSettings),
+    and the change gives way to a write of its key made after that read; where the process never
+    read the file, nothing is known of it, and the change is written once the file can be read,
+    unless a later change of this process wrote the key meanwhile. A save is one step for every
+    process of the user (see SettingsLock): it reads the file anew, applies the changes of this
+    process that are not written yet, then this object's, the later of two changes of one key
+    winning, and writes the result, so keys that others changed meanwhile stay as they left them;
+    the object then holds what a new opening reads. A change whose key another process or thread
+    wrote after the change was made is not applied but dropped: the later choice stays (see
+    SettingsChanges for how that is told without a clock). It waits at most maxLockWaitMs for
+    another writer. A file unreadable at that moment is never replaced, a read-only one never
+    written and never made writable; a text that would not read back as written (more than
+    maxFileBytes or maxEntries) is not written either. Changes that could not be written, for these
+    reasons or because the wait ran out, are kept for the rest of the process (PendingSettings):
+    every later opening of the file reads them over what is on disk, every later save writes them
+    along, the message thread tries again on its own, and the end of the process's last
+    SettingsUser writes them with a bounded wait, all without a word to the user, and all under the
+    same rule.
 
     The format stays the one every older reader reads: each value is a VALUE element with the
     attributes name and val. A save adds the attribute mark, the write mark of the change, to each

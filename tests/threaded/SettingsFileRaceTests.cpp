@@ -10,6 +10,7 @@
 #include "tests/support/TimeLimit.h"
 
 #include <gtest/gtest.h>
+#include <juce_data_structures/juce_data_structures.h>
 
 #include <atomic>
 #include <chrono>
@@ -557,6 +558,143 @@ TEST (SettingsFileProcesses, AtTheLastInstancesCloseKeptChangesGiveWayToLaterOne
     }
 
     file.deleteFile();
+}
+
+namespace
+{
+// How a settings file cannot be read for a while: another program filled it with more entries
+// than any file of ours holds, or its mode denies reading.
+enum class Unreadable { byItsEntries, byItsMode };
+
+bool makeUnreadable (const juce::File& file, Unreadable how)
+{
+    if (how == Unreadable::byItsMode)
+        return ::chmod (file.getFullPathName().toRawUTF8(), 0) == 0;
+
+    const juce::String end ("</PROPERTIES>");
+    const auto padding = juce::String::repeatedString ("<padding/>", SettingsFile::maxEntries + 1);
+    const auto text = file.loadFileAsString();
+    return text.contains (end) && file.replaceWithText (text.replace (end, padding + end), false, false, nullptr);
+}
+
+// Readable again, holding what it held before it became unreadable.
+bool makeReadableAgain (const juce::File& file, const juce::String& textBefore, Unreadable how)
+{
+    if (how == Unreadable::byItsMode)
+        return ::chmod (file.getFullPathName().toRawUTF8(), 0644) == 0;
+
+    return file.replaceWithText (textBefore, false, false, nullptr);
+}
+
+// A writer that sets no marks and rewrites the whole file, as the previous release does.
+bool setWithoutMarks (const juce::File& file, const juce::String& key, const juce::String& value)
+{
+    juce::PropertiesFile::Options options;
+    options.storageFormat = juce::PropertiesFile::storeAsXML;
+    options.millisecondsBeforeSaving = -1;
+    juce::PropertiesFile previousRelease (file, options);
+    previousRelease.setValue (key, value);
+    return previousRelease.save();
+}
+
+// The user sets the window's scale to 1.5 while the settings file cannot be read; the file reads
+// again, holding what it held, before the host's last instance closes and writes the kept change.
+// The window's scale carries another host's mark by then, as every key that another host, or an
+// earlier run of this one, wrote does. Where this process read the file before, a later choice of
+// another host or of a writer that sets no marks stays; else the change is written, also where
+// the process never read the file (a path of its own).
+void checkAChangeMadeWhileTheFileWasUnreadable (Unreadable how)
+{
+    const TestFolder folder ("settings-unreadable");
+    const TimeLimit limit ("a change made while the settings file was unreadable", std::chrono::seconds (120));
+
+    enum class Later { nobody, anotherHost, writerWithoutMarks };
+
+    struct Case
+    {
+        const char* name;
+        bool theUsersFile;   // the editor's file, changed as the editor does; else a file of the row's
+        bool readBefore;
+        Later later;
+        const char* windowScale;   // on disk in the end
+    };
+
+    const Case cases[] = {
+        { "nobody wrote it since, the file read before", true, true, Later::nobody, "1.5" },
+        { "nobody wrote it since, the file never read", false, false, Later::nobody, "1.5" },
+        { "another host chose later", false, true, Later::anotherHost, "1.2" },
+        { "a writer without marks chose later", false, true, Later::writerWithoutMarks, "1.2" },
+    };
+
+    int row = 0;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+
+        // A path of its own for each row: the kept changes and the last read are the path's.
+        const auto file = c.theUsersFile ? userSettingsFile() : folder.folder.getChildFile ("Row" + juce::String (++row) + ".settings");
+        file.deleteFile();
+        ASSERT_TRUE (file.getParentDirectory().createDirectory());
+        ASSERT_EQ (changeInAnotherHost (file, { "windowScale=1", "badgeScale=1" }), 0) << "2: could not read the file; 3: could not save";
+        const auto textBefore = file.loadFileAsString();
+
+        auto instance = std::make_unique<TessalineProcessor>();
+
+        if (c.readBefore)
+        {
+            EXPECT_EQ (SettingsFile (file).getValue ("windowScale"), "1");
+        }
+
+        ASSERT_TRUE (makeUnreadable (file, how));
+
+        if (c.theUsersFile)
+        {
+            saveWindowScale (1.5);
+        }
+        else
+        {
+            SettingsFile settings (file);
+            ASSERT_FALSE (settings.wasReadable());
+            settings.setValue ("windowScale", 1.5);
+            EXPECT_FALSE (settings.save());
+        }
+
+        EXPECT_FALSE (PendingSettings::get (file).isEmpty()) << "the change was not kept";
+        ASSERT_TRUE (makeReadableAgain (file, textBefore, how));
+
+        if (c.later == Later::anotherHost)
+        {
+            ASSERT_EQ (changeInAnotherHost (file, { "windowScale=1.2" }), 0) << "2: could not read the file; 3: could not save";
+        }
+        else if (c.later == Later::writerWithoutMarks)
+        {
+            ASSERT_TRUE (setWithoutMarks (file, "windowScale", "1.2"));
+        }
+
+        instance.reset();
+
+        EXPECT_EQ (valueOnDisk (file, "windowScale"), juce::String (c.windowScale)) << file.loadFileAsString();
+        EXPECT_EQ (valueOnDisk (file, "badgeScale"), juce::String ("1"));
+        EXPECT_TRUE (PendingSettings::get (file).isEmpty());
+
+        if (c.theUsersFile)
+            file.deleteFile();
+    }
+}
+} // namespace
+
+TEST (SettingsFileProcesses, AChangeMadeWhileTheFileHeldTooManyEntriesGivesWayOnlyToAWriteAfterTheLastRead)
+{
+    checkAChangeMadeWhileTheFileWasUnreadable (Unreadable::byItsEntries);
+}
+
+TEST (SettingsFileProcesses, AChangeMadeWhileTheFileModeDeniedReadingGivesWayOnlyToAWriteAfterTheLastRead)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "running as the superuser, who reads a file whatever its mode; the file of too many entries shows the same";
+
+    checkAChangeMadeWhileTheFileWasUnreadable (Unreadable::byItsMode);
 }
 
 // The update check's thread saves while the message thread saves a later change of the same key:

@@ -917,43 +917,69 @@ TEST_F (SettingsFileTest, AKeptChangeGivesWayToALaterWriteOfItsKey)
     }
 }
 
-// A change made while the file could not be read (nothing tells what it held then) is written
-// once the file can be read, unless another process has written its key by then.
-TEST_F (SettingsFileTest, AChangeMadeWhileTheFileWasUnreadableGivesWayOnlyToAWriteOfAnotherProcess)
+// A change made while the file could not be read saw what this process last read of it: it gives
+// way to a write of its key made after that read, by another process or by a writer that sets no
+// marks (removing the whole file among them). Where the process never read the file, nothing tells
+// whether such a write came before the change or after it, and the change, the only choice known,
+// is written once the file can be read.
+TEST_F (SettingsFileTest, AChangeMadeWhileTheFileWasUnreadableGivesWayOnlyToAWriteAfterTheLastRead)
 {
-    struct Case { const char* name; const char* textThen; std::optional<juce::String> theme; };   // text null: removed
+    const char* const markedByAnother = "<PROPERTIES><VALUE name=\"theme\" val=\"dark\" mark=\"another.1\"/></PROPERTIES>";
+    const std::optional<juce::String> light ("light"), contrast ("contrast"), absent;
+
+    struct Case
+    {
+        const char* name;
+        const char* textThen;                                // once it can be read again; null: removed
+        std::optional<juce::String> neverRead, readBefore;   // theme on disk in the end
+    };
+
     const Case cases[] = {
-        { "the file was removed", nullptr, juce::String ("light") },
-        { "another process wrote the file anew", "<PROPERTIES><VALUE name=\"theme\" val=\"dark\" mark=\"another.1\"/></PROPERTIES>",
-          juce::String ("dark") },
+        { "nobody wrote it since", markedByAnother, light, light },
+        { "another process wrote it later", "<PROPERTIES><VALUE name=\"theme\" val=\"contrast\" mark=\"another.2\"/></PROPERTIES>",
+          light, contrast },
+        { "a writer without marks changed it later", "<PROPERTIES><VALUE name=\"theme\" val=\"contrast\"/></PROPERTIES>", light, contrast },
+        { "the file was removed", nullptr, light, absent },
     };
 
     int row = 0;
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (c.name);
-        file = folder.getChildFile ("Row" + juce::String (++row) + ".settings");
-        ASSERT_TRUE (file.replaceWithText ("theme=dark", false, false, nullptr));
-
+        for (const bool readBefore : { false, true })
         {
-            SettingsFile settings (file);
-            ASSERT_FALSE (settings.wasReadable());
-            settings.setValue ("theme", "light");
-            EXPECT_FALSE (settings.save());
-        }
+            SCOPED_TRACE (juce::String (c.name) + (readBefore ? ", the file read before" : ", the file never read"));
 
-        if (c.textThen != nullptr)
-        {
-            ASSERT_TRUE (file.replaceWithText (c.textThen, false, false, nullptr));
-        }
-        else
-        {
-            ASSERT_TRUE (file.deleteFile());
-        }
+            // A file of its own for each row: the last read and the kept changes are the path's.
+            file = folder.getChildFile ("Row" + juce::String (++row) + ".settings");
+            ASSERT_TRUE (file.replaceWithText (markedByAnother, false, false, nullptr));
 
-        EXPECT_TRUE (SettingsFile::writeKept (file, 0));
-        EXPECT_EQ (valueOnDisk (file, "theme"), c.theme);
+            if (readBefore)
+            {
+                EXPECT_EQ (SettingsFile (file).getValue ("theme"), "dark");
+            }
+
+            ASSERT_TRUE (file.replaceWithText ("theme=dark", false, false, nullptr));
+
+            {
+                SettingsFile settings (file);
+                ASSERT_FALSE (settings.wasReadable());
+                settings.setValue ("theme", "light");
+                EXPECT_FALSE (settings.save());
+            }
+
+            if (c.textThen != nullptr)
+            {
+                ASSERT_TRUE (file.replaceWithText (c.textThen, false, false, nullptr));
+            }
+            else
+            {
+                ASSERT_TRUE (file.deleteFile());
+            }
+
+            EXPECT_TRUE (SettingsFile::writeKept (file, 0));
+            EXPECT_EQ (valueOnDisk (file, "theme"), readBefore ? c.readBefore : c.neverRead);
+        }
     }
 }
 
