@@ -76,6 +76,33 @@ std::vector<double> settableValues (const ControllerProbe& controller)
     return values;
 }
 
+// A state saved by a new instance after every edit, with JUCE's Bypass on, and the values its
+// controller shows then; nothing when the instance could not be loaded or saved.
+struct EditedState
+{
+    juce::MemoryBlock state;
+    std::vector<double> values;
+};
+
+std::optional<EditedState> saveEditedState()
+{
+    auto source = loadBundle();
+
+    if (source == nullptr)
+        return std::nullopt;
+
+    applyEdits (source->getController(), true);
+    const auto saved = source->getController().saveComponentState();
+
+    if (! saved.has_value())
+    {
+        ADD_FAILURE() << "the edited instance did not save its state";
+        return std::nullopt;
+    }
+
+    return EditedState { *saved, settableValues (source->getController()) };
+}
+
 // A stream of the whole state that keeps every rule: all bytes on the first read, a size offered.
 Steinberg::IPtr<ScriptedStream> plainStream (const juce::MemoryBlock& state)
 {
@@ -187,12 +214,10 @@ TEST (PluginState, ReportsAStateItCouldNotRestore)
     ASSERT_TRUE (bypass.has_value());
     ASSERT_EQ (controller.getNormalisedValue (*bypass), 0.0);
 
-    auto bypassedSource = loadBundle();
-    ASSERT_NE (bypassedSource, nullptr);
-    applyEdits (bypassedSource->getController(), true);
-    const auto bypassedSaved = bypassedSource->getController().saveComponentState();
-    ASSERT_TRUE (bypassedSaved.has_value());
-    const auto bypassedJuceData = readWrapperData (*bypassedSaved);
+    const auto bypassed = saveEditedState();
+    ASSERT_TRUE (bypassed.has_value());
+    const auto& bypassedSaved = bypassed->state;
+    const auto bypassedJuceData = readWrapperData (bypassedSaved);
     ASSERT_TRUE (bypassedJuceData.has_value());
 
     const auto withText = [] (const juce::MemoryBlock& state, const juce::String& text)
@@ -208,7 +233,7 @@ TEST (PluginState, ReportsAStateItCouldNotRestore)
         { "surrogate as bytes",
           withText (*saved, savedText->replace ("badge=\"0\"", juce::CharPointer_UTF8 ("badge=\"0\" note=\"\xed\xa0\x80\""))) },
         { "another plug-in's state", withText (*saved, "<Other version=\"1\"/>") },
-        { "another plug-in's state, JUCE's Bypass on", withText (*bypassedSaved, "<Other/>") },
+        { "another plug-in's state, JUCE's Bypass on", withText (bypassedSaved, "<Other/>") },
         { "JUCE's own data alone, Bypass on", *bypassedJuceData },
     };
 
@@ -396,17 +421,15 @@ TEST (PluginState, LoadsWholeFromEveryStreamAHostMayHandOver)
 // holding the edited state and the controller still showing the values from before.
 TEST (PluginState, TheControllerShowsWhatTheProcessorHoldsWhateverTheStream)
 {
-    auto source = loadBundle();
-    ASSERT_NE (source, nullptr);
-    applyEdits (source->getController(), true);
-    const auto saved = source->getController().saveComponentState();
-    ASSERT_TRUE (saved.has_value());
-    const auto savedValues = settableValues (source->getController());
-    const auto trailer = readWrapperData (*saved);
+    const auto edited = saveEditedState();
+    ASSERT_TRUE (edited.has_value());
+    const auto& saved = edited->state;
+    const auto& savedValues = edited->values;
+    const auto trailer = readWrapperData (saved);
     ASSERT_TRUE (trailer.has_value());
-    const auto blobAlone = juce::MemoryBlock (saved->getData(), saved->getSize() - trailer->getSize());
+    const auto blobAlone = juce::MemoryBlock (saved.getData(), saved.getSize() - trailer->getSize());
 
-    auto damaged = *saved;
+    auto damaged = saved;
     damaged[4] = (char) (damaged[4] + 1);   // the text's length one too large
 
     constexpr Steinberg::int64 bytesBefore = 64, bytesAfter = 200;
@@ -428,15 +451,15 @@ TEST (PluginState, TheControllerShowsWhatTheProcessorHoldsWhateverTheStream)
         ScriptedStream::Behaviour behaviour;
         Hand hand;
     } cases[] = {
-        { "host data after, not rewound", *saved, around (0, bytesAfter), Hand::unrewound },
-        { "host data after, rewound", *saved, around (0, bytesAfter), Hand::rewound },
+        { "host data after, not rewound", saved, around (0, bytesAfter), Hand::unrewound },
+        { "host data after, rewound", saved, around (0, bytesAfter), Hand::rewound },
         { "without JUCE's trailer, host data after, not rewound", blobAlone, around (0, bytesAfter), Hand::unrewound },
         { "without JUCE's trailer, host data after, rewound", blobAlone, around (0, bytesAfter), Hand::rewound },
-        { "host data before and after, not rewound", *saved, around (bytesBefore, bytesAfter), Hand::unrewound },
-        { "host data before and after, rewound", *saved, around (bytesBefore, bytesAfter), Hand::rewound },
-        { "host data before, not rewound", *saved, around (bytesBefore, 0), Hand::unrewound },
-        { "host data before, rewound", *saved, around (bytesBefore, 0), Hand::rewound },
-        { "at its end, not seekable", *saved, around (0, 0, false), Hand::unrewound },
+        { "host data before and after, not rewound", saved, around (bytesBefore, bytesAfter), Hand::unrewound },
+        { "host data before and after, rewound", saved, around (bytesBefore, bytesAfter), Hand::rewound },
+        { "host data before, not rewound", saved, around (bytesBefore, 0), Hand::unrewound },
+        { "host data before, rewound", saved, around (bytesBefore, 0), Hand::rewound },
+        { "at its end, not seekable", saved, around (0, 0, false), Hand::unrewound },
         { "damaged", damaged, {}, Hand::aStreamOfItsOwn },
         { "empty", {}, {}, Hand::aStreamOfItsOwn },
         { "null", {}, {}, Hand::null },
@@ -454,7 +477,7 @@ TEST (PluginState, TheControllerShowsWhatTheProcessorHoldsWhateverTheStream)
     {
         SCOPED_TRACE (c.name);
         ASSERT_TRUE (controller.loadComponentState (*fresh));
-        ASSERT_EQ (controller.getComponent().setState (plainStream (*saved)), Steinberg::kResultOk);
+        ASSERT_EQ (controller.getComponent().setState (plainStream (saved)), Steinberg::kResultOk);
 
         // The component restores the state, or refuses it and keeps the one it holds.
         const auto stream = Steinberg::owned (new ScriptedStream (c.contents, c.behaviour));
@@ -469,7 +492,7 @@ TEST (PluginState, TheControllerShowsWhatTheProcessorHoldsWhateverTheStream)
         auto* handed = c.hand == Hand::null ? nullptr : c.hand == Hand::aStreamOfItsOwn ? ownStream.get() : stream.get();
         const auto answer = controller.getEditController().setComponentState (handed);
 
-        EXPECT_EQ (controller.saveComponentState(), *saved);
+        EXPECT_EQ (controller.saveComponentState(), saved);
         EXPECT_EQ (settableValues (controller), savedValues);
 
         if (c.hand == Hand::rewound || c.hand == Hand::null)
@@ -491,26 +514,24 @@ TEST (PluginState, TheControllerShowsWhatTheProcessorHoldsWhateverTheStream)
 // with parts a later version adds, still load.
 TEST (PluginState, RefusesAStateWhoseLengthsDoNotAddUp)
 {
-    auto source = loadBundle();
-    ASSERT_NE (source, nullptr);
-    applyEdits (source->getController(), true);
-    const auto saved = source->getController().saveComponentState();
-    ASSERT_TRUE (saved.has_value());
-    const auto savedText = readStateText (*saved);
-    const auto trailer = readWrapperData (*saved);
+    const auto edited = saveEditedState();
+    ASSERT_TRUE (edited.has_value());
+    const auto& saved = edited->state;
+    const auto savedText = readStateText (saved);
+    const auto trailer = readWrapperData (saved);
     ASSERT_TRUE (savedText.has_value() && trailer.has_value());
 
     // JUCE's trailer: a 64-bit zero, its private data, the 64-bit length of that, the mark.
     constexpr size_t wordBytes = 8, markBytes = 15;
-    const auto stateBytes = saved->getSize();
+    const auto stateBytes = saved.getSize();
     ASSERT_GT (trailer->getSize(), 2 * wordBytes + markBytes);
     const auto lengthOffset = stateBytes - markBytes - wordBytes;
-    const auto privateBytes = (juce::int64) juce::ByteOrder::littleEndianInt64 (saved->begin() + lengthOffset);
+    const auto privateBytes = (juce::int64) juce::ByteOrder::littleEndianInt64 (saved.begin() + lengthOffset);
     ASSERT_EQ ((size_t) privateBytes, trailer->getSize() - 2 * wordBytes - markBytes);
 
     const auto withPrivateLength = [&] (juce::int64 length)
     {
-        auto damaged = *saved;
+        auto damaged = saved;
         const auto littleEndian = juce::ByteOrder::swapIfBigEndian ((juce::uint64) length);
         damaged.copyFrom (&littleEndian, (int) lengthOffset, wordBytes);
         return damaged;
@@ -518,8 +539,8 @@ TEST (PluginState, RefusesAStateWhoseLengthsDoNotAddUp)
 
     const auto withTextLength = [&] (juce::int64 change)
     {
-        auto damaged = *saved;
-        const auto length = (juce::uint32) ((juce::int64) juce::ByteOrder::littleEndianInt (saved->begin() + 4) + change);
+        auto damaged = saved;
+        const auto length = (juce::uint32) ((juce::int64) juce::ByteOrder::littleEndianInt (saved.begin() + 4) + change);
         const auto littleEndian = juce::ByteOrder::swapIfBigEndian (length);
         damaged.copyFrom (&littleEndian, 4, sizeof (littleEndian));
         return damaged;
@@ -530,7 +551,7 @@ TEST (PluginState, RefusesAStateWhoseLengthsDoNotAddUp)
     const auto withPrivateData = [&] (const juce::MemoryBlock& data)
     {
         juce::MemoryOutputStream out;
-        out.write (saved->getData(), stateBytes - trailer->getSize());
+        out.write (saved.getData(), stateBytes - trailer->getSize());
         out.writeInt64 (0);
         out.write (data.getData(), data.getSize());
         out.writeInt64 ((juce::int64) data.getSize());
@@ -549,7 +570,7 @@ TEST (PluginState, RefusesAStateWhoseLengthsDoNotAddUp)
     juce::MemoryOutputStream childData;
     withChild.writeToStream (childData);
 
-    const auto blobAlone = juce::MemoryBlock (saved->getData(), stateBytes - trailer->getSize());
+    const auto blobAlone = juce::MemoryBlock (saved.getData(), stateBytes - trailer->getSize());
 
     // What JUCE's client writes for a processor with a bypass parameter of its own, as a later
     // version may have: its trailer without private data.
@@ -559,7 +580,7 @@ TEST (PluginState, RefusesAStateWhoseLengthsDoNotAddUp)
     emptyTrailer.writeInt64 (0);
     emptyTrailer.write ("JUCEPrivateData", markBytes);
 
-    const auto fromALaterVersion = replaceStateText (*saved, savedText->replace ("badge=\"0\"", "badge=\"0\" later=\"1\"")
+    const auto fromALaterVersion = replaceStateText (saved, savedText->replace ("badge=\"0\"", "badge=\"0\" later=\"1\"")
                                                                        .replace ("</Tessaline>", "<LATER a=\"b\"/></Tessaline>"));
     ASSERT_TRUE (fromALaterVersion.has_value());
 
