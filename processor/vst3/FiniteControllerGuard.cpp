@@ -76,7 +76,8 @@ tresult PLUGIN_API FiniteControllerGuard::setComponentState (IBStream* state)
     // JUCE's controller reads no byte of the stream: it takes every value from the processor, which
     // has taken its state (or refused it) by now. So it is brought in step whatever the stream
     // holds, also where the stream is not rewound after the component read it, or is damaged; the
-    // answer still tells a stream whose part the framing refuses. It never sees the host's bytes.
+    // answer still tells a stream whose part the framing refuses. JUCE is never handed bytes the
+    // framing did not accept.
     bool inStep = false;
     const auto answer = HostStreamCopy::loadState (state, [this, &inStep] (IBStream* memory)
     {
