@@ -250,6 +250,7 @@ bool readTrailerAfterItsZero (PartReader& in)
     const auto lengthStart = noPrivateData ? privateStart : in.size();
     const auto privateBytes = (juce::int64) (lengthStart - privateStart);
 
+    // The rest of the length: without private data, its first byte is in the part already.
     if (! in.append ((juce::int64) (lengthStart + trailerWordBytes - in.size()))
         || littleEndianInt64 (in.at (lengthStart)) != privateBytes)
         return false;
