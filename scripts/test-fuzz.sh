@@ -121,6 +121,23 @@ print_input()
     xxd "$1" | head -n 32 | sed 's/^/    /'
 }
 
+# Runs the target once more on a failed input alone, in a fresh process, and says whether it
+# fails again: an input that passes alone failed through what ran before it in the same process,
+# or through timing. Uses binary, options and environment of run_target.
+tell_whether_it_fails_alone()
+{
+    local input="$1" rerun="$work/rerun"
+    mkdir -p "$rerun/artifacts"
+    if (cd "$work" && "${environment[@]}" "$binary" -timeout="$timeout_seconds" -rss_limit_mb="$rss_limit_mb" \
+            -artifact_prefix="$rerun/artifacts/" "$input") >"$rerun.log" 2>&1; then
+        echo "  run alone in a new process, the input passes: the failure came from what ran before it, or from timing"
+    else
+        echo "  run alone in a new process, the input fails again:"
+        print_report "$rerun.log"
+    fi
+    rm -rf "$rerun" "$rerun.log" "$rerun.log.report"
+}
+
 # Runs one target: its large inputs once each, then fuzzing from its seeds. Prints its result
 # line and, on a failure, the report and the input.
 run_target()
@@ -172,7 +189,10 @@ run_target()
         echo "fuzz $name: FAILED while fuzzing (exit status $rc) after about ${executed:-0} runs:"
         print_report "$work/fuzz.log"
         for artifact in "${artifacts[@]}"; do
-            [ -e "$artifact" ] && print_input "$artifact"
+            if [ -e "$artifact" ]; then
+                print_input "$artifact"
+                tell_whether_it_fails_alone "$artifact"
+            fi
         done
     fi
 

@@ -8,7 +8,8 @@
 #   windows     the Windows bundle and test host under Wine (scripts/test-windows.sh);
 #   bench       every benchmark program once, briefly (scripts/test-bench.sh).
 # Every stage prints its own count; the last line is the count of the whole run, and the exit
-# status is the whole run's.
+# status is the whole run's. What a failed stage printed about its failure is repeated just before
+# the counts.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
@@ -31,6 +32,7 @@ mkdir "$scratch/cache"
 export TMPDIR="$scratch/tmp"
 export XDG_CACHE_HOME="$scratch/cache"
 stage_lines=()
+failure_excerpts=()
 total_passed=0
 total_failed=0
 
@@ -55,8 +57,26 @@ count_stage()
         failed=1
     fi
     stage_lines+=("$name: $passed passed, $failed failed")
+    if [ "$failed" -ne 0 ]; then
+        failure_excerpts+=("$(excerpt_failure "$name" "$log")")
+    fi
     total_passed=$((total_passed + passed))
     total_failed=$((total_failed + failed))
+}
+
+# What a failed stage printed about its failure, repeated at the end of the run, where a reader
+# who sees only the run's last lines finds it: from the first line that reports a failure on, at
+# most 60 lines, without libFuzzer's progress lines; the stage's last 20 lines when no line does.
+excerpt_failure()
+{
+    local name="$1" log="$2" first
+    first=$(grep -nE 'FAILED|\*\*\*(Failed|Exception|Timeout)' "$log" | head -n 1 | cut -d: -f1)
+    echo "--- $name"
+    if [ -n "$first" ]; then
+        tail -n +"$first" "$log" | grep -vE '^#[0-9]+\s' | head -n 60
+    else
+        tail -n 20 "$log"
+    fi
 }
 
 run_stage()
@@ -100,6 +120,14 @@ for script in scripts/test-rtsan.sh scripts/test-fuzz.sh scripts/test-windows.sh
         run_stage "$(basename "$script" .sh | sed 's/^test-//')" "$script"
     fi
 done
+
+if [ "${#failure_excerpts[@]}" -ne 0 ]; then
+    echo
+    echo "=== what failed"
+    for excerpt in "${failure_excerpts[@]}"; do
+        echo "$excerpt"
+    done
+fi
 
 echo
 for line in "${stage_lines[@]}"; do
