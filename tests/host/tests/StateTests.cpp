@@ -103,6 +103,34 @@ std::optional<EditedState> saveEditedState()
     return EditedState { *saved, settableValues (source->getController()) };
 }
 
+// A new instance with what it saves and what its controller shows before anything is loaded into
+// it; nothing when it could not be loaded or saved.
+struct FreshInstance
+{
+    std::unique_ptr<HostedPlugin> plugin;
+    juce::MemoryBlock state;
+    std::vector<double> values;
+};
+
+std::optional<FreshInstance> loadFreshInstance()
+{
+    auto plugin = loadBundle();
+
+    if (plugin == nullptr)
+        return std::nullopt;
+
+    const auto state = plugin->getController().saveComponentState();
+
+    if (! state.has_value())
+    {
+        ADD_FAILURE() << "the new instance did not save its state";
+        return std::nullopt;
+    }
+
+    auto values = settableValues (plugin->getController());
+    return FreshInstance { std::move (plugin), *state, std::move (values) };
+}
+
 // A stream of the whole state that keeps every rule: all bytes on the first read, a size offered.
 Steinberg::IPtr<ScriptedStream> plainStream (const juce::MemoryBlock& state)
 {
@@ -312,13 +340,10 @@ TEST (PluginState, LoadsWholeFromEveryStreamAHostMayHandOver)
     const auto largestClaim = headerClaiming (largestState - headerBytes - zeroAfterText);
     const auto oversizedClaim = headerClaiming (largestState - headerBytes);
 
-    auto target = loadBundle();
-    ASSERT_NE (target, nullptr);
-    auto& controller = target->getController();
-    const auto fresh = controller.saveComponentState();
+    const auto fresh = loadFreshInstance();
     ASSERT_TRUE (fresh.has_value());
-    ASSERT_NE (*fresh, *saved);
-    const auto freshValues = settableValues (controller);
+    ASSERT_NE (fresh->state, *saved);
+    auto& controller = fresh->plugin->getController();
 
     using Behaviour = ScriptedStream::Behaviour;
     const auto with = [] (std::function<void (Behaviour&)> change)
@@ -390,7 +415,7 @@ TEST (PluginState, LoadsWholeFromEveryStreamAHostMayHandOver)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        ASSERT_TRUE (controller.loadComponentState (*fresh));
+        ASSERT_TRUE (controller.loadComponentState (fresh->state));
         const bool restores = c.outcome == Outcome::restores;
 
         const auto stream = Steinberg::owned (new ScriptedStream (c.contents, c.behaviour));
@@ -408,8 +433,8 @@ TEST (PluginState, LoadsWholeFromEveryStreamAHostMayHandOver)
 
         const auto after = controller.saveComponentState();
         ASSERT_TRUE (after.has_value());
-        EXPECT_EQ (*after, restores ? *saved : *fresh) << readStateText (*after).value_or ("(no blob)");
-        EXPECT_EQ (settableValues (controller), restores ? savedValues : freshValues);
+        EXPECT_EQ (*after, restores ? *saved : fresh->state) << readStateText (*after).value_or ("(no blob)");
+        EXPECT_EQ (settableValues (controller), restores ? savedValues : fresh->values);
     }
 }
 
@@ -465,18 +490,15 @@ TEST (PluginState, TheControllerShowsWhatTheProcessorHoldsWhateverTheStream)
         { "null", {}, {}, Hand::null },
     };
 
-    auto plugin = loadBundle();
-    ASSERT_NE (plugin, nullptr);
-    auto& controller = plugin->getController();
-    const auto fresh = controller.saveComponentState();
+    const auto fresh = loadFreshInstance();
     ASSERT_TRUE (fresh.has_value());
-    const auto freshValues = settableValues (controller);
-    ASSERT_NE (freshValues, savedValues);
+    ASSERT_NE (fresh->values, savedValues);
+    auto& controller = fresh->plugin->getController();
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        ASSERT_TRUE (controller.loadComponentState (*fresh));
+        ASSERT_TRUE (controller.loadComponentState (fresh->state));
         ASSERT_EQ (controller.getComponent().setState (plainStream (saved)), Steinberg::kResultOk);
 
         // The component restores the state, or refuses it and keeps the one it holds.
@@ -610,12 +632,9 @@ TEST (PluginState, RefusesAStateWhoseLengthsDoNotAddUp)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        auto plugin = loadBundle();
-        ASSERT_NE (plugin, nullptr);
-        auto& controller = plugin->getController();
-        const auto fresh = controller.saveComponentState();
+        const auto fresh = loadFreshInstance();
         ASSERT_TRUE (fresh.has_value());
-        const auto freshValues = settableValues (controller);
+        auto& controller = fresh->plugin->getController();
 
         const auto started = juce::Time::getMillisecondCounterHiRes();
         const auto answer = controller.getComponent().setState (plainStream (c.state));
@@ -631,8 +650,8 @@ TEST (PluginState, RefusesAStateWhoseLengthsDoNotAddUp)
         {
             EXPECT_EQ (answer, Steinberg::kResultFalse);
             EXPECT_EQ (controllerAnswer, Steinberg::kResultFalse);
-            EXPECT_EQ (*after, *fresh);
-            EXPECT_EQ (settableValues (controller), freshValues);
+            EXPECT_EQ (*after, fresh->state);
+            EXPECT_EQ (settableValues (controller), fresh->values);
             continue;
         }
 
