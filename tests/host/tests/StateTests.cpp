@@ -76,15 +76,30 @@ std::vector<double> settableValues (const ControllerProbe& controller)
     return values;
 }
 
-// A state saved by a new instance after every edit, with JUCE's Bypass on, and the values its
-// controller shows then; nothing when the instance could not be loaded or saved.
-struct EditedState
+// What an instance saved and the values its controller showed then.
+struct SavedState
 {
     juce::MemoryBlock state;
     std::vector<double> values;
 };
 
-std::optional<EditedState> saveEditedState()
+// Saves the instance's state; nothing, and a failure named after the instance, when it cannot.
+std::optional<SavedState> saveWithValues (HostedPlugin& instance, const char* which)
+{
+    const auto saved = instance.getController().saveComponentState();
+
+    if (! saved.has_value())
+    {
+        ADD_FAILURE() << "the " << which << " instance did not save its state";
+        return std::nullopt;
+    }
+
+    return SavedState { *saved, settableValues (instance.getController()) };
+}
+
+// A state saved by a new instance after every edit, with JUCE's Bypass on, and the values its
+// controller shows then; nothing when the instance could not be loaded or saved.
+std::optional<SavedState> saveEditedState()
 {
     auto source = loadBundle();
 
@@ -92,24 +107,14 @@ std::optional<EditedState> saveEditedState()
         return std::nullopt;
 
     applyEdits (source->getController(), true);
-    const auto saved = source->getController().saveComponentState();
-
-    if (! saved.has_value())
-    {
-        ADD_FAILURE() << "the edited instance did not save its state";
-        return std::nullopt;
-    }
-
-    return EditedState { *saved, settableValues (source->getController()) };
+    return saveWithValues (*source, "edited");
 }
 
 // A new instance with what it saves and what its controller shows before anything is loaded into
 // it; nothing when it could not be loaded or saved.
-struct FreshInstance
+struct FreshInstance : SavedState
 {
     std::unique_ptr<HostedPlugin> plugin;
-    juce::MemoryBlock state;
-    std::vector<double> values;
 };
 
 std::optional<FreshInstance> loadFreshInstance()
@@ -119,16 +124,12 @@ std::optional<FreshInstance> loadFreshInstance()
     if (plugin == nullptr)
         return std::nullopt;
 
-    const auto state = plugin->getController().saveComponentState();
+    auto saved = saveWithValues (*plugin, "new");
 
-    if (! state.has_value())
-    {
-        ADD_FAILURE() << "the new instance did not save its state";
+    if (! saved.has_value())
         return std::nullopt;
-    }
 
-    auto values = settableValues (plugin->getController());
-    return FreshInstance { std::move (plugin), *state, std::move (values) };
+    return FreshInstance { std::move (*saved), std::move (plugin) };
 }
 
 // A stream of the whole state that keeps every rule: all bytes on the first read, a size offered.
