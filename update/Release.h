@@ -5,7 +5,7 @@
 namespace LarkUpdate
 {
 
-// Release notes are cut to this many characters after trimming.
+// Release notes are cut to this many characters, white space trimmed before and after the cut.
 inline constexpr int maxNotesLength = 400;
 
 // One release as read from the update feed. Plain data: any thread may hold a copy. A
@@ -15,7 +15,7 @@ struct Release
 {
     juce::String version;   // trimmed; usable only when isValidRelease holds
     juce::String url;       // trimmed; opened only when isAllowedDownloadUrl holds
-    juce::String notes;     // trimmed, then cut to maxNotesLength characters
+    juce::String notes;     // cut to maxNotesLength characters, trimmed before and after the cut
 };
 
 } // namespace LarkUpdate

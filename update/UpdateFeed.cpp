@@ -243,7 +243,8 @@ Release parseFeed (const juce::String& body, const juce::String& productKey)
     Release release;
     release.version = memberText (entry, versionName);
     release.url = memberText (entry, urlName);
-    release.notes = memberText (entry, notesName).substring (0, maxNotesLength);
+    // Trimmed again after the cut, which can fall just after white space inside the notes.
+    release.notes = memberText (entry, notesName).substring (0, maxNotesLength).trimEnd();
     return release;
 }
 

@@ -111,6 +111,9 @@ std::vector<FeedCase> feedCases()
         { "notes cut to 400 characters after trimming",
           feedWithEntry ("\"version\":\"1.0.2\",\"notes\":\"   " + fiveHundred + "\""),
           { "1.0.2", "", fiveHundred.substring (0, 400) } },
+        { "notes trimmed again where the cut falls after white space",
+          feedWithEntry ("\"version\":\"1.0.2\",\"notes\":\"" + repeated ("x", 398) + " \\n " + fiveHundred + "\""),
+          { "1.0.2", "", repeated ("x", 398) } },
 
         { "exactly 65,536 characters", feedOfLength (65536, "x"), { "1.0.2", downloadUrl, repeated ("x", 400) } },
         { "65,537 characters", feedOfLength (65537, "x"), empty },
