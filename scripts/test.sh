@@ -7,9 +7,9 @@
 #   fuzz        the readers of untrusted bytes under libFuzzer, a minute each (scripts/test-fuzz.sh);
 #   windows     the Windows bundle and test host under Wine (scripts/test-windows.sh);
 #   bench       every benchmark program once, briefly (scripts/test-bench.sh).
-# Every stage prints its own count; the last line is the count of the whole run, and the exit
-# status is the whole run's. What a failed stage printed about its failure is repeated just before
-# the counts.
+# Every stage prints its own count, repeated at the end with the time the stage took; the last line
+# is the count of the whole run, and the exit status is the whole run's. What a failed stage
+# printed about its failure is repeated just before the counts.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
@@ -41,7 +41,7 @@ total_failed=0
 # failure.
 count_stage()
 {
-    local name="$1" log="$2" rc="$3" passed=0 failed=0 line
+    local name="$1" log="$2" rc="$3" took="$4" passed=0 failed=0 line
     while read -r line; do
         local f n
         f=$(sed -E 's/.*tests passed, ([0-9]+) tests? failed out of ([0-9]+).*/\1/' <<<"$line")
@@ -56,7 +56,7 @@ count_stage()
     if [ "$rc" -ne 0 ] && [ "$failed" -eq 0 ]; then
         failed=1
     fi
-    stage_lines+=("$name: $passed passed, $failed failed")
+    stage_lines+=("$name: $passed passed, $failed failed ($took)")
     if [ "$failed" -ne 0 ]; then
         failure_excerpts+=("$(excerpt_failure "$name" "$log")")
     fi
@@ -83,12 +83,12 @@ run_stage()
 {
     local name="$1"
     shift
-    local log
+    local log started=$SECONDS
     log=$(mktemp)
     echo "=== stage: $name"
     "$@" 2>&1 | tee "$log"
-    local rc=${PIPESTATUS[0]}
-    count_stage "$name" "$log" "$rc"
+    local rc=${PIPESTATUS[0]} took=$((SECONDS - started))
+    count_stage "$name" "$log" "$rc" "$((took / 60)) min $((took % 60)) s"
     rm -f "$log"
 }
 
