@@ -11,6 +11,21 @@ namespace
 {
 constexpr const char* assertionPrefix = "JUCE Assertion failure";
 
+juce::File& homeFolder()
+{
+    static juce::File folder;
+    return folder;
+}
+
+// Ends the run at a failed check: the exit handlers do not run on abort, so the private home is
+// removed here, and a target run by hand on a failing input leaves nothing behind.
+[[noreturn]] void abortRun()
+{
+    std::fflush (stderr);
+    homeFolder().deleteRecursively();
+    std::abort();
+}
+
 // Passes JUCE's log to stderr and aborts on an assertion.
 class AssertionAbortingLogger final : public juce::Logger
 {
@@ -22,21 +37,12 @@ public:
         std::fprintf (stderr, "%s\n", message.toRawUTF8());
 
         if (message.startsWith (assertionPrefix))
-        {
-            std::fflush (stderr);
-            std::abort();
-        }
+            abortRun();
     }
 
 private:
     JUCE_DECLARE_NON_COPYABLE (AssertionAbortingLogger)
 };
-
-juce::File& homeFolder()
-{
-    static juce::File folder;
-    return folder;
-}
 
 // Stands in JUCE's list of objects deleted at shutdown from the start. JUCE makes that list (a
 // static object) with the first such object, and static objects made after an exit handler was
@@ -85,8 +91,7 @@ void fail (const juce::String& what, const void* data, size_t numBytes)
     if (data != nullptr)
         std::fprintf (stderr, "     concerning these %zu bytes: %s\n", numBytes, describeBytes (data, numBytes).toRawUTF8());
 
-    std::fflush (stderr);
-    std::abort();
+    abortRun();
 }
 
 juce::String describeBytes (const void* data, size_t numBytes, size_t maxBytes)
