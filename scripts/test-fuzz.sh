@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The fuzzing stage: builds the libFuzzer targets of tests/fuzz with clang-22 (libFuzzer,
-# AddressSanitizer, UndefinedBehaviorSanitizer, JUCE's assertions as crashes), then runs each for
-# a fixed time from its seed inputs in tests/fuzz/seeds/<target>. Before fuzzing, each target also
-# reads the large inputs generated below, too large to keep in the repository. Everything a run
+# AddressSanitizer, UndefinedBehaviorSanitizer, JUCE's assertions as crashes), then runs them
+# side by side, each for a fixed time from its seed inputs in tests/fuzz/seeds/<target>. Before
+# fuzzing, each target also reads the large inputs generated below, too large to keep in the
+# repository. Everything a run
 # writes (its growing corpus, crash inputs, the private home and temporary folder of the target)
 # stays in a scratch folder that is removed at the end. A crash, a failed check or an input that
 # takes longer than the time-out fails the target, and its input is printed. Prints one line per
@@ -38,7 +39,8 @@ if [ -z "$scratch" ]; then
     rm -rf "$scratch"
     mkdir -p "$scratch" || exit 1
 fi
-trap 'rm -rf "$scratch"' EXIT
+# Targets still running when the script ends early are stopped first.
+trap 'kill $(jobs -p) 2>/dev/null; wait; rm -rf "$scratch"' EXIT
 
 # Sanitizer reports name functions and lines only with LLVM's symbolizer, which is not found by
 # itself under Debian's versioned name. LeakSanitizer checks after every input that leaves memory
@@ -204,15 +206,24 @@ run_target()
     return 1
 }
 
+# The targets fuzz side by side, each on a core of its own where there are enough; each one's
+# lines are printed in the targets' order once all have ended.
 passed=0
 failed=0
+pids=()
 
 for name in "${targets[@]}"; do
-    if run_target "$name"; then
+    run_target "$name" >"$scratch/$name.result" 2>&1 &
+    pids+=($!)
+done
+
+for i in "${!targets[@]}"; do
+    if wait "${pids[$i]}"; then
         passed=$((passed + 1))
     else
         failed=$((failed + 1))
     fi
+    cat "$scratch/${targets[$i]}.result"
 done
 
 echo "$passed passed, $failed failed"

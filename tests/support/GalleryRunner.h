@@ -98,10 +98,15 @@ inline juce::String scaleName (float scale)
 
 // Renders every picture with render (picture, scale) in both themes at each scale into
 // folder/<theme>-x<scale>/<name>.png plus the contact sheets; returns the number of failures.
+// When the pictures are one part of a gallery drawn in parts, part names it ("part 1 of 3"): it
+// is added to the sheets' titles and file names, so that parts never overwrite each other's.
 template <typename Picture, typename Render>
 int renderInBothThemes (const std::vector<Picture>& pictures, const juce::File& folder, const juce::String& sheetTitle,
-                        const SheetLayout& layout, const std::vector<float>& scales, Render&& render)
+                        const SheetLayout& layout, const std::vector<float>& scales, Render&& render,
+                        const juce::String& part = {})
 {
+    const auto sheetPart = part.isEmpty() ? juce::String() : "-" + part.replaceCharacter (' ', '-');
+
     int failures = 0;
 
     for (auto scale : scales)
@@ -134,8 +139,10 @@ int renderInBothThemes (const std::vector<Picture>& pictures, const juce::File& 
             }
 
             writePng (makeSheet (pictures, images, scale,
-                                 sheetTitle + ", " + themeName + " theme, scale " + scaleName (scale), layout),
-                      folder.getChildFile ("sheet-" + themeName + "-x" + scaleName (scale) + ".png"));
+                                 sheetTitle + ", " + themeName + " theme, scale " + scaleName (scale)
+                                     + (part.isEmpty() ? juce::String() : ", " + part),
+                                 layout),
+                      folder.getChildFile ("sheet-" + themeName + "-x" + scaleName (scale) + sheetPart + ".png"));
         }
 
         for (size_t i = 0; i < pictures.size(); ++i)

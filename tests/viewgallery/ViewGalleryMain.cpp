@@ -2,6 +2,12 @@
 // picture plus a contact sheet per theme and scale. Exits with 1 when nothing is registered, when
 // a picture is empty (all one colour), when it is the same in both themes or when two pictures
 // share a name.
+//
+//     tessaline_view_gallery [folder [scale [part/parts]]]
+//
+// With a scale ("0.7", "1" or "2") only that scale is drawn; with "2/5" only the second of five
+// parts of the pictures, parts of about equal cost. The parts of every scale then run as tests of
+// their own, side by side.
 
 #include "ViewGallery.h"
 
@@ -12,7 +18,9 @@
 #include "tests/support/BareXvfb.h"
 #include "tests/support/PrivateHome.h"
 
+#include <algorithm>
 #include <iostream>
+#include <numeric>
 #include <map>
 
 std::vector<ViewPicture>& viewPictures()
@@ -58,6 +66,32 @@ juce::Image render (const ViewPicture& picture, float scale)
     return image;
 }
 
+// The indices of the pictures that make up the given part (1 to parts), in registration order.
+// Drawing costs about as much as a picture has pixels, and the full-window pictures cost far more
+// than the rest: largest first, each picture goes to the part with the fewest pixels so far.
+std::vector<size_t> picturesOfPart (const std::vector<ViewPicture>& pictures, int part, int parts)
+{
+    const auto area = [&pictures] (size_t i) { return static_cast<juce::int64> (pictures[i].width) * pictures[i].height; };
+    std::vector<size_t> bySize (pictures.size());
+    std::iota (bySize.begin(), bySize.end(), size_t { 0 });
+    std::stable_sort (bySize.begin(), bySize.end(), [&area] (size_t a, size_t b) { return area (a) > area (b); });
+
+    std::vector<juce::int64> load (static_cast<size_t> (parts), 0);
+    std::vector<size_t> chosen;
+
+    for (const auto index : bySize)
+    {
+        const auto lightest = static_cast<size_t> (std::min_element (load.begin(), load.end()) - load.begin());
+        load[lightest] += area (index);
+
+        if (lightest == static_cast<size_t> (part - 1))
+            chosen.push_back (index);
+    }
+
+    std::sort (chosen.begin(), chosen.end());
+    return chosen;
+}
+
 } // namespace
 
 int main (int argc, char** argv)
@@ -72,6 +106,47 @@ int main (int argc, char** argv)
 
     const auto& pictures = viewPictures();
     int failures = 0;
+    std::vector<float> scales { 0.7f, 1.0f, 2.0f };
+
+    if (argc > 2)
+    {
+        const juce::String asked (argv[2]);
+        const auto found = std::find_if (scales.begin(), scales.end(),
+                                         [&asked] (float scale) { return gallery::scaleName (scale) == asked; });
+
+        if (found == scales.end())
+        {
+            std::cerr << "no such scale: " << asked << "\n";
+            return 1;
+        }
+
+        scales = { *found };
+    }
+
+    std::vector<ViewPicture> selected;
+    juce::String partName;
+
+    if (argc > 3)
+    {
+        const auto text = juce::String (argv[3]);
+        const auto part = text.upToFirstOccurrenceOf ("/", false, false).getIntValue();
+        const auto parts = text.fromFirstOccurrenceOf ("/", false, false).getIntValue();
+
+        if (parts < 1 || part < 1 || part > parts || text != juce::String (part) + "/" + juce::String (parts))
+        {
+            std::cerr << "no such part: " << text << "\n";
+            return 1;
+        }
+
+        for (const auto index : picturesOfPart (pictures, part, parts))
+            selected.push_back (pictures[index]);
+
+        partName = "part " + juce::String (part) + " of " + juce::String (parts);
+    }
+    else
+    {
+        selected = pictures;
+    }
 
     if (pictures.empty())
     {
@@ -92,9 +167,10 @@ int main (int argc, char** argv)
         names.add (picture.name);
     }
 
-    failures += gallery::renderInBothThemes (pictures, folder, "Tessaline views", gallery::SheetLayout { 1200, 120, 240 },
-                                             { 0.7f, 1.0f, 2.0f },
-                                             [] (const ViewPicture& picture, float scale) { return render (picture, scale); });
+    failures += gallery::renderInBothThemes (selected, folder, "Tessaline views", gallery::SheetLayout { 1200, 120, 240 },
+                                             scales,
+                                             [] (const ViewPicture& picture, float scale) { return render (picture, scale); },
+                                             partName);
 
     return failures == 0 ? 0 : 1;
 }
