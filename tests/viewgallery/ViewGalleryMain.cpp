@@ -20,8 +20,8 @@
 
 #include <algorithm>
 #include <iostream>
-#include <numeric>
 #include <map>
+#include <numeric>
 
 std::vector<ViewPicture>& viewPictures()
 {
