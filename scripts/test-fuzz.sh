@@ -3,12 +3,11 @@
 # AddressSanitizer, UndefinedBehaviorSanitizer, JUCE's assertions as crashes), then runs them
 # side by side, each for a fixed time from its seed inputs in tests/fuzz/seeds/<target>. Before
 # fuzzing, each target also reads the large inputs generated below, too large to keep in the
-# repository. Everything a run
-# writes (its growing corpus, crash inputs, the private home and temporary folder of the target)
-# stays in a scratch folder that is removed at the end. A crash, a failed check or an input that
-# takes longer than the time-out fails the target, and its input is printed. Prints one line per
-# target with its runs, then "N passed, M failed" counting targets; the exit status is non-zero on
-# any failure, the build's included.
+# repository. Everything a run writes (its growing corpus, crash inputs, the private home and
+# temporary folder of the target) stays in a scratch folder that is removed at the end. A crash, a
+# failed check or an input that takes longer than the time-out fails the target, and its input is
+# printed. Prints one line per target with its runs, then "N passed, M failed" counting targets;
+# the exit status is non-zero on any failure, the build's included.
 #
 # TESSALINE_FUZZ_SECONDS sets the fuzzing time of each target (default 60).
 set -uo pipefail

@@ -105,7 +105,8 @@ int renderInBothThemes (const std::vector<Picture>& pictures, const juce::File& 
                         const SheetLayout& layout, const std::vector<float>& scales, Render&& render,
                         const juce::String& part = {})
 {
-    const auto sheetPart = part.isEmpty() ? juce::String() : "-" + part.replaceCharacter (' ', '-');
+    const auto titlePart = part.isEmpty() ? juce::String() : ", " + part;
+    const auto filePart = part.isEmpty() ? juce::String() : "-" + part.replaceCharacter (' ', '-');
 
     int failures = 0;
 
@@ -139,10 +140,8 @@ int renderInBothThemes (const std::vector<Picture>& pictures, const juce::File& 
             }
 
             writePng (makeSheet (pictures, images, scale,
-                                 sheetTitle + ", " + themeName + " theme, scale " + scaleName (scale)
-                                     + (part.isEmpty() ? juce::String() : ", " + part),
-                                 layout),
-                      folder.getChildFile ("sheet-" + themeName + "-x" + scaleName (scale) + sheetPart + ".png"));
+                                 sheetTitle + ", " + themeName + " theme, scale " + scaleName (scale) + titlePart, layout),
+                      folder.getChildFile ("sheet-" + themeName + "-x" + scaleName (scale) + filePart + ".png"));
         }
 
         for (size_t i = 0; i < pictures.size(); ++i)
